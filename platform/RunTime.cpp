@@ -1,0 +1,74 @@
+#include "platform/RunTime.h"
+
+#include "platform/Errors.h"
+
+#include <QFile>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+AnsiString GetCurrentDir() {
+    std::vector<char> buffer(PATH_MAX);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return AnsiString(buffer.data());
+}
+
+QString IntToStr(long long value) { return QString::number(value); }
+
+std::int32_t StrToInt(QStringView text) {
+    const auto fail = [&text]() -> std::int32_t {
+        throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    };
+    qsizetype pos = 0;
+    while (pos < text.size() && text[pos] == u' ') {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+')) {
+        negative = text[pos] == u'-';
+        ++pos;
+    }
+    if (pos == text.size()) {
+        return fail();
+    }
+    long long value = 0;
+    for (; pos < text.size(); ++pos) {
+        const char16_t ch = text[pos].unicode();
+        if (ch < u'0' || ch > u'9') {
+            return fail();
+        }
+        value = value * 10 + (ch - u'0');
+        if (value > static_cast<long long>(INT32_MAX) + 1) {
+            return fail();
+        }
+    }
+    if (negative) {
+        value = -value;
+    }
+    if (value > INT32_MAX || value < INT32_MIN) {
+        return fail();
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+QString IntToHex(unsigned long long value, int digits) {
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+void Sleep(unsigned milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+QString FilePathOf(const AnsiString& composedPath) {
+    QByteArray path = QByteArray::fromStdString(composedPath);
+    path.replace('\\', '/');
+    return QFile::decodeName(path);
+}
