@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 ScopedWorkDir::ScopedWorkDir() : m_previous(QDir::currentPath().toLocal8Bit()) {
@@ -28,4 +30,19 @@ void writeFileBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(long long bytes) {
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    m_previousSoft = static_cast<long long>(previous.rlim_cur);
+    m_previousHard = static_cast<long long>(previous.rlim_max);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit capped{static_cast<rlim_t>(bytes), previous.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+    const rlimit restored{static_cast<rlim_t>(m_previousSoft), static_cast<rlim_t>(m_previousHard)};
+    setrlimit(RLIMIT_FSIZE, &restored);
 }

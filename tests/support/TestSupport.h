@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/ErrorDisplay.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A fresh temporary directory that is the process's working directory for the lifetime of the
@@ -22,6 +25,38 @@ private:
     QByteArray m_previous;
 };
 
+// Caps the size of any file this process writes (as a full disk would), for the lifetime of
+// the object; writes past the cap fail instead of raising a signal.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(long long bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    long long m_previousSoft;
+    long long m_previousHard;
+};
+
 // Whole-file helpers for fixtures; they fail the running test on I/O errors.
 QByteArray readFileBytes(const QString& path);
 void writeFileBytes(const QString& path, const QByteArray& bytes);
+
+// Records what the program asked the error display to show, in place of a message box, for
+// the lifetime of the object.
+class RecordingErrorDisplay final : public ErrorDisplay {
+public:
+    RecordingErrorDisplay() : m_previous(SetErrorDisplay(this)) {}
+    ~RecordingErrorDisplay() override { SetErrorDisplay(m_previous); }
+    RecordingErrorDisplay(const RecordingErrorDisplay&) = delete;
+    RecordingErrorDisplay& operator=(const RecordingErrorDisplay&) = delete;
+
+    void showError(const QString& message) override { m_messages.append(message); }
+    const QStringList& messages() const { return m_messages; }
+    void clear() { m_messages.clear(); }
+
+private:
+    ErrorDisplay* m_previous;
+    QStringList m_messages;
+};

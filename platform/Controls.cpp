@@ -1,0 +1,403 @@
+#include "platform/Controls.h"
+
+#include "platform/ErrorDisplay.h"
+#include "platform/Errors.h"
+#include "platform/TForm.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+Qt::CursorShape cursorShape(TCursor cursor) {
+    switch (cursor) {
+    case TCursor::crHandPoint:
+        return Qt::PointingHandCursor;
+    case TCursor::crNo:
+        return Qt::ForbiddenCursor;
+    case TCursor::crMultiDrag:
+        return Qt::DragCopyCursor;
+    case TCursor::crDefault:
+        break;
+    }
+    return Qt::ArrowCursor;
+}
+
+TMouseButton mouseButton(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::RightButton:
+        return TMouseButton::mbRight;
+    case Qt::MiddleButton:
+        return TMouseButton::mbMiddle;
+    default:
+        return TMouseButton::mbLeft;
+    }
+}
+
+TShiftState shiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = {}) {
+    TShiftState state = 0;
+    const std::pair<bool, TShiftFlag> flags[] = {
+        {modifiers.testFlag(Qt::ShiftModifier), ssShift},
+        {modifiers.testFlag(Qt::AltModifier), ssAlt},
+        {modifiers.testFlag(Qt::ControlModifier), ssCtrl},
+        {buttons.testFlag(Qt::LeftButton), ssLeft},
+        {buttons.testFlag(Qt::RightButton), ssRight},
+        {buttons.testFlag(Qt::MiddleButton), ssMiddle},
+    };
+    for (const auto& [held, flag] : flags) {
+        if (held) {
+            state |= flag;
+        }
+    }
+    return state;
+}
+
+// Letters and digits keep their upper-case ASCII code; other keys have no code of interest.
+TKeyCode virtualKey(int qtKey) {
+    const bool letter = qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z;
+    const bool digit = qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9;
+    return letter || digit ? static_cast<TKeyCode>(qtKey) : 0;
+}
+
+void setTextColor(QWidget* widget, const TColor& color) {
+    QPalette palette = widget->palette();
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(role, color);
+    }
+    widget->setPalette(palette);
+}
+
+void setBackgroundColor(QWidget* widget, QPalette::ColorRole role, const TColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+template <typename Event>
+void dispatch(const Event& event, auto&&... arguments) {
+    if (event) {
+        DispatchGuarded([&] { event(arguments...); });
+    }
+}
+
+class ImageWidget final : public QWidget {
+public:
+    ImageWidget(TImage& owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QImage& image = m_owner.Picture().image();
+        if (image.isNull()) {
+            return;
+        }
+        QPainter painter(this);
+        if (!m_owner.Transparent() && image.hasAlphaChannel()) {
+            painter.fillRect(rect(), palette().window());
+        }
+        if (m_owner.Stretch()) {
+            painter.drawImage(rect(), image);
+        } else {
+            painter.drawImage(0, 0, image);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override { deliver(event, m_owner.OnMouseDown); }
+    void mouseReleaseEvent(QMouseEvent* event) override { deliver(event, m_owner.OnMouseUp); }
+
+private:
+    void deliver(QMouseEvent* event, const TMouseEvent& handler) {
+        const QPoint at = event->position().toPoint();
+        dispatch(handler, &m_owner, mouseButton(event->button()),
+                 shiftState(event->modifiers(), event->buttons()), at.x(), at.y());
+    }
+
+    TImage& m_owner;
+};
+
+class MemoWidget final : public QPlainTextEdit {
+public:
+    MemoWidget(TMemo& owner, QWidget* parent) : QPlainTextEdit(parent), m_owner(owner) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        TKeyCode key = virtualKey(event->key());
+        dispatch(m_owner.OnKeyDown, &m_owner, key, shiftState(event->modifiers()));
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+private:
+    TMemo& m_owner;
+};
+
+} // namespace
+
+class ShapeWidget final : public QWidget {
+public:
+    ShapeWidget(TShape& owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(m_owner.m_pen);
+        painter.setBrush(m_owner.m_brush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    TShape& m_owner;
+};
+
+// --- TControl ---
+
+TControl::TControl(TForm& owner, QWidget* widget) : m_owner(owner), m_widget(widget) {
+    m_widget->show();
+}
+
+TControl::~TControl() { delete m_widget; }
+
+QString TControl::Name() const { return m_widget->objectName(); }
+
+void TControl::SetName(const QString& name) {
+    m_widget->setObjectName(name);
+    m_widget->setAccessibleName(name);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    m_widget->setGeometry(left, top, width, height);
+}
+
+int TControl::Left() const { return m_widget->x(); }
+int TControl::Top() const { return m_widget->y(); }
+int TControl::Width() const { return m_widget->width(); }
+int TControl::Height() const { return m_widget->height(); }
+
+bool TControl::Visible() const { return !m_widget->isHidden(); }
+void TControl::SetVisible(bool visible) { m_widget->setVisible(visible); }
+
+bool TControl::Enabled() const { return m_widget->isEnabled(); }
+void TControl::SetEnabled(bool enabled) { m_widget->setEnabled(enabled); }
+
+void TControl::SetCursor(TCursor cursor) { m_widget->setCursor(cursorShape(cursor)); }
+
+void TControl::SetFont(const TFont& font) {
+    QFont qfont(font.name);
+    qfont.setPixelSize(font.height);
+    qfont.setBold(font.bold);
+    m_widget->setFont(qfont);
+    setTextColor(m_widget, font.color);
+}
+
+void TControl::SetTabOrder(int order) {
+    m_tabOrder = order;
+    m_owner.UpdateTabOrder();
+}
+
+void TControl::SetFocus() { m_widget->setFocus(Qt::OtherFocusReason); }
+
+bool TControl::Focused() const { return m_widget->window()->focusWidget() == m_widget; }
+
+// --- TPicture ---
+
+void TPicture::LoadFromFile(const QString& fileName) {
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    const QByteArray format = extension == u"bmp" ? "BMP" : extension == u"gif" ? "GIF" : "";
+    if (format.isEmpty()) {
+        throw FileOpenError(QStringLiteral("Unknown picture file extension (.%1) of \"%2\"")
+                                .arg(extension, fileName));
+    }
+    QImageReader reader(fileName, format);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        throw FileOpenError(QStringLiteral("Cannot open picture file \"%1\". %2")
+                                .arg(fileName, reader.errorString()));
+    }
+    m_image = std::move(image);
+    m_fileName = fileName;
+    if (m_onChange) {
+        m_onChange();
+    }
+}
+
+void TPicture::Assign(const QImage& image) {
+    m_image = image;
+    m_fileName.clear();
+    if (m_onChange) {
+        m_onChange();
+    }
+}
+
+// --- TImage ---
+
+TImage::TImage(TForm& owner) : TControl(owner, new ImageWidget(*this, owner.clientArea())) {
+    m_picture.setOnChange([this] { pictureChanged(); });
+}
+
+void TImage::SetStretch(bool stretch) {
+    m_stretch = stretch;
+    widget()->update();
+}
+
+void TImage::SetTransparent(bool transparent) {
+    m_transparent = transparent;
+    widget()->update();
+}
+
+void TImage::SetAutoSize(bool autoSize) {
+    m_autoSize = autoSize;
+    pictureChanged();
+}
+
+void TImage::pictureChanged() {
+    if (m_autoSize && !m_picture.image().isNull()) {
+        widget()->resize(m_picture.image().size());
+    }
+    widget()->update();
+}
+
+// --- TLabel ---
+
+TLabel::TLabel(TForm& owner) : TControl(owner, new QLabel(owner.clientArea())) {}
+
+QString TLabel::Caption() const { return static_cast<QLabel*>(widget())->text(); }
+
+void TLabel::SetCaption(const QString& caption) {
+    auto* label = static_cast<QLabel*>(widget());
+    label->setText(caption);
+    if (m_autoSize) {
+        label->adjustSize();
+    }
+}
+
+void TLabel::SetAutoSize(bool autoSize) { m_autoSize = autoSize; }
+
+void TLabel::SetTransparent(bool transparent) {
+    widget()->setAutoFillBackground(!transparent);
+}
+
+void TLabel::SetColor(const TColor& color) {
+    setBackgroundColor(widget(), QPalette::Window, color);
+}
+
+// --- TMemo ---
+
+TMemo::TMemo(TForm& owner) : TControl(owner, new MemoWidget(*this, owner.clientArea())) {
+    auto* edit = static_cast<QPlainTextEdit*>(widget());
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lines.setOnChange([this] { showLines(); });
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] { takeTypedText(); });
+}
+
+void TMemo::SetReadOnly(bool readOnly) {
+    static_cast<QPlainTextEdit*>(widget())->setReadOnly(readOnly);
+}
+
+void TMemo::SetVerticalScrollBar(bool shown) {
+    static_cast<QPlainTextEdit*>(widget())->setVerticalScrollBarPolicy(
+        shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::showLines() {
+    if (m_updatingWidget) {
+        return;
+    }
+    m_updatingWidget = true;
+    static_cast<QPlainTextEdit*>(widget())->setPlainText(m_lines.lines().join(u'\n'));
+    m_updatingWidget = false;
+}
+
+void TMemo::takeTypedText() {
+    if (m_updatingWidget) {
+        return;
+    }
+    m_updatingWidget = true;
+    const QString text = static_cast<QPlainTextEdit*>(widget())->toPlainText();
+    m_lines.Assign(TStrings::SplitLines(text));
+    m_updatingWidget = false;
+}
+
+// --- TEdit ---
+
+TEdit::TEdit(TForm& owner) : TControl(owner, new QLineEdit(owner.clientArea())) {}
+
+QString TEdit::Text() const { return static_cast<QLineEdit*>(widget())->text(); }
+
+void TEdit::SetText(const QString& text) { static_cast<QLineEdit*>(widget())->setText(text); }
+
+void TEdit::SetReadOnly(bool readOnly) {
+    static_cast<QLineEdit*>(widget())->setReadOnly(readOnly);
+}
+
+void TEdit::SetColor(const TColor& color) { setBackgroundColor(widget(), QPalette::Base, color); }
+
+// --- TBitBtn ---
+
+TBitBtn::TBitBtn(TForm& owner) : TControl(owner, new QPushButton(owner.clientArea())) {
+    auto* button = static_cast<QPushButton*>(widget());
+    QObject::connect(button, &QPushButton::clicked, button, [this] { Click(); });
+}
+
+QString TBitBtn::Caption() const { return static_cast<QPushButton*>(widget())->text(); }
+
+void TBitBtn::SetCaption(const QString& caption) {
+    static_cast<QPushButton*>(widget())->setText(caption);
+}
+
+void TBitBtn::Click() { dispatch(OnClick, this); }
+
+// --- TSpeedButton ---
+
+TSpeedButton::TSpeedButton(TForm& owner) : TControl(owner, new QToolButton(owner.clientArea())) {
+    auto* button = static_cast<QToolButton*>(widget());
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(button, &QToolButton::clicked, button, [this] { Click(); });
+    m_glyph.setOnChange([this, button] {
+        button->setIcon(QIcon(QPixmap::fromImage(m_glyph.image())));
+        button->setIconSize(m_glyph.image().size());
+    });
+}
+
+void TSpeedButton::Click() { dispatch(OnClick, this); }
+
+// --- TShape ---
+
+TShape::TShape(TForm& owner) : TControl(owner, new ShapeWidget(*this, owner.clientArea())) {}
+
+void TShape::SetBrushColor(const TColor& color) {
+    m_brush = color;
+    widget()->update();
+}
+
+void TShape::SetPenColor(const TColor& color) {
+    m_pen = color;
+    widget()->update();
+}
+
+// --- TStatusBar ---
+
+TStatusBar::TStatusBar(TForm& owner) : TControl(owner, new QLabel(owner.clientArea())) {
+    auto* label = static_cast<QLabel*>(widget());
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setIndent(4);
+}
+
+void TStatusBar::SetSimplePanel(bool simplePanel) {
+    m_simplePanel = simplePanel;
+    refresh();
+}
+
+void TStatusBar::SetSimpleText(const QString& text) {
+    m_simpleText = text;
+    refresh();
+}
+
+QString TStatusBar::DisplayedText() const { return m_simplePanel ? m_simpleText : QString(); }
+
+void TStatusBar::refresh() { static_cast<QLabel*>(widget())->setText(DisplayedText()); }

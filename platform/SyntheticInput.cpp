@@ -1,0 +1,67 @@
+#include "platform/SyntheticInput.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace SyntheticInput {
+namespace {
+
+Qt::MouseButton qtButton(TMouseButton button) {
+    switch (button) {
+    case TMouseButton::mbRight:
+        return Qt::RightButton;
+    case TMouseButton::mbMiddle:
+        return Qt::MiddleButton;
+    case TMouseButton::mbLeft:
+        break;
+    }
+    return Qt::LeftButton;
+}
+
+// Sends the event to the form's native window, which finds the control under the point and
+// keeps the mouse grab between press and release, as for a real pointer.
+void sendMouse(TForm& form, QEvent::Type type, int x, int y, TMouseButton button) {
+    QWidget* window = form.widget();
+    QWindow* native = window->windowHandle();
+    const QPointF local = QPointF(window->mapTo(window->window(), QPoint(x, y)));
+    const QPointF global = QPointF(window->mapToGlobal(QPoint(x, y)));
+    const Qt::MouseButton qt = qtButton(button);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(qt)
+                                                                   : Qt::MouseButtons();
+    QMouseEvent event(type, local, local, global, qt, held, Qt::NoModifier);
+    if (native) {
+        QApplication::sendEvent(native, &event);
+    }
+}
+
+} // namespace
+
+void PressAt(TForm& form, int x, int y, TMouseButton button) {
+    sendMouse(form, QEvent::MouseButtonPress, x, y, button);
+}
+
+void ReleaseAt(TForm& form, int x, int y, TMouseButton button) {
+    sendMouse(form, QEvent::MouseButtonRelease, x, y, button);
+}
+
+void ClickAt(TForm& form, int x, int y, TMouseButton button) {
+    PressAt(form, x, y, button);
+    ReleaseAt(form, x, y, button);
+}
+
+void TypeKey(TForm& form, TKeyCode key) {
+    QWidget* target = form.widget()->focusWidget();
+    if (!target) {
+        target = form.widget();
+    }
+    const QString text = QString(QChar(key)).toLower();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+} // namespace SyntheticInput

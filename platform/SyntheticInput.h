@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/TForm.h"
+#include "platform/Types.h"
+
+// Input events delivered through the window system's path, as a user's would be: the event
+// reaches whatever control lies topmost at the point. For tests and tools.
+namespace SyntheticInput {
+
+// Presses and releases `button` at (x, y) in the form's client area. The form must be shown.
+void ClickAt(TForm& form, int x, int y, TMouseButton button = TMouseButton::mbLeft);
+void PressAt(TForm& form, int x, int y, TMouseButton button = TMouseButton::mbLeft);
+void ReleaseAt(TForm& form, int x, int y, TMouseButton button = TMouseButton::mbLeft);
+// Types one key (a virtual-key code such as 0x41) into the form's focus control.
+void TypeKey(TForm& form, TKeyCode key);
+
+} // namespace SyntheticInput

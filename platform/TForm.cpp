@@ -1,0 +1,109 @@
+#include "platform/TForm.h"
+
+#include "platform/ErrorDisplay.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+class FormWidget final : public QWidget {
+public:
+    explicit FormWidget(TForm& owner) : m_owner(owner) {}
+
+protected:
+    // The window manager's close button: the close handling decides, errors are shown.
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        DispatchGuarded([this] { m_owner.Close(); });
+    }
+
+private:
+    TForm& m_owner;
+};
+
+TForm::TForm() : m_widget(std::make_unique<FormWidget>(*this)) {}
+
+TForm::~TForm() = default;
+
+QWidget* TForm::widget() const { return m_widget.get(); }
+QWidget* TForm::clientArea() const { return m_widget.get(); }
+
+TControl* TForm::FindComponent(const QString& name) const {
+    const auto found = std::find_if(m_controls.begin(), m_controls.end(),
+                                    [&name](const auto& control) { return control->Name() == name; });
+    return found == m_controls.end() ? nullptr : found->get();
+}
+
+QString TForm::Caption() const { return m_widget->windowTitle(); }
+void TForm::SetCaption(const QString& caption) { m_widget->setWindowTitle(caption); }
+
+void TForm::SetClientSize(int width, int height) { m_widget->setFixedSize(width, height); }
+int TForm::ClientWidth() const { return m_widget->width(); }
+int TForm::ClientHeight() const { return m_widget->height(); }
+
+void TForm::SetColor(const TColor& color) {
+    QPalette palette = m_widget->palette();
+    palette.setColor(QPalette::Window, color);
+    m_widget->setPalette(palette);
+    m_widget->setAutoFillBackground(true);
+}
+
+void TForm::SetFont(const TFont& font) {
+    QFont qfont(font.name);
+    qfont.setPixelSize(font.height);
+    qfont.setBold(font.bold);
+    m_widget->setFont(qfont);
+}
+
+void TForm::SetMinimizeOnlyBorderIcons() {
+    m_widget->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                             Qt::WindowCloseButtonHint);
+}
+
+void TForm::Show() {
+    if (QScreen* screen = m_widget->screen()) {
+        const QRect available = screen->availableGeometry();
+        m_widget->move(available.center() - m_widget->rect().center());
+    }
+    m_widget->show();
+    m_widget->raise();
+    m_widget->activateWindow();
+    if (OnShow) {
+        OnShow(this);
+    }
+}
+
+void TForm::Hide() { m_widget->hide(); }
+
+void TForm::Close() {
+    TCloseAction action = TCloseAction::caHide;
+    if (OnClose) {
+        OnClose(this, action);
+    }
+    if (action == TCloseAction::caNone) {
+        return;
+    }
+    m_widget->hide();
+    if (m_mainForm) {
+        QCoreApplication::quit();
+    }
+}
+
+bool TForm::Visible() const { return m_widget->isVisible(); }
+
+void TForm::UpdateTabOrder() {
+    std::vector<TControl*> ordered;
+    for (const auto& control : m_controls) {
+        if (control->TabOrder() >= 0) {
+            ordered.push_back(control.get());
+        }
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (std::size_t i = 1; i < ordered.size(); ++i) {
+        QWidget::setTabOrder(ordered[i - 1]->widget(), ordered[i]->widget());
+    }
+}

@@ -1,0 +1,117 @@
+#include "platform/Errors.h"
+#include "platform/SyntheticInput.h"
+#include "platform/TForm.h"
+
+#include "TestSupport.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString writeBmp(const ScopedWorkDir& dir, const QString& name, QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(colour);
+    const QString path = dir.file(name);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+// A one-pixel GIF with a transparent colour.
+const QByteArray kTinyGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00"
+                          "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                          43);
+
+} // namespace
+
+TEST(TPicture, LoadsBmpAndGifAndKeepsThePreviousPictureOnFailure) {
+    ScopedWorkDir dir;
+    TPicture picture;
+    picture.LoadFromFile(writeBmp(dir, "a.bmp", {71, 71}, Qt::red));
+    writeFileBytes(dir.file("b.gif"), kTinyGif);
+    picture.LoadFromFile(dir.file("b.gif"));
+    EXPECT_EQ(picture.image().size(), QSize(1, 1));
+
+    for (const QString& bad : {dir.file("missing.gif"), dir.file("a.png")}) {
+        try {
+            picture.LoadFromFile(bad);
+            ADD_FAILURE() << "no error for " << bad.toStdString();
+        } catch (const FileOpenError& error) {
+            EXPECT_TRUE(error.message().contains(bad));
+        }
+    }
+    writeFileBytes(dir.file("broken.gif"), "GIF89a-not-really");
+    EXPECT_THROW(picture.LoadFromFile(dir.file("broken.gif")), FileOpenError);
+    EXPECT_EQ(picture.fileName(), dir.file("b.gif"));
+}
+
+TEST(TForm, ClicksReachTheTopmostControlAndHandlerErrorsAreShown) {
+    TForm form;
+    form.SetClientSize(200, 100);
+    TImage& below = form.Make<TImage>();
+    below.SetBounds(0, 0, 100, 100);
+    TImage& above = form.Make<TImage>();
+    above.SetBounds(90, 0, 50, 50);
+    QStringList events;
+    below.OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { events << "below"; };
+    above.OnMouseDown = [&](TObject*, TMouseButton button, TShiftState, int x, int y) {
+        events << QStringLiteral("above down %1 %2,%3").arg(int(button)).arg(x).arg(y);
+    };
+    above.OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) {
+        throw FileOpenError("Cannot open file \"x.gif\"");
+    };
+    form.Show();
+
+    RecordingErrorDisplay errors;
+    SyntheticInput::ClickAt(form, 95, 10, TMouseButton::mbRight);
+    SyntheticInput::ClickAt(form, 10, 80);
+    EXPECT_EQ(events, (QStringList{"above down 1 5,10", "below"}));
+    EXPECT_EQ(errors.messages(), QStringList{"Cannot open file \"x.gif\""});
+
+    above.SetEnabled(false);
+    SyntheticInput::ClickAt(form, 95, 10);
+    EXPECT_EQ(events.size(), 2);
+    form.Hide();
+}
+
+TEST(TForm, CloseRunsTheCloseEventWhichMayKeepTheWindowOpen) {
+    TForm form;
+    TCloseAction answer = TCloseAction::caNone;
+    int closes = 0;
+    form.OnClose = [&](TObject*, TCloseAction& action) {
+        ++closes;
+        action = answer;
+    };
+    form.Show();
+    form.Close();
+    EXPECT_TRUE(form.Visible());
+    answer = TCloseAction::caHide;
+    form.Close();
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(closes, 2);
+}
+
+TEST(TMemo, TypedKeysReachOnKeyDownAndTheLines) {
+    TForm form;
+    TMemo& memo = form.Make<TMemo>();
+    std::vector<TKeyCode> keys;
+    memo.OnKeyDown = [&](TObject*, TKeyCode& key, TShiftState) { keys.push_back(key); };
+    form.Show();
+    memo.SetFocus();
+    SyntheticInput::TypeKey(form, 0x41);
+    SyntheticInput::TypeKey(form, 0x42);
+    EXPECT_EQ(keys, (std::vector<TKeyCode>{0x41, 0x42}));
+    EXPECT_EQ(memo.Lines().lines(), QStringList{"ab"});
+    memo.Lines().Clear();
+    EXPECT_EQ(memo.Lines().Count(), 0);
+    form.Hide();
+}
+
+TEST(TStatusBar, ShowsSimpleTextOnlyInSimplePanelMode) {
+    TForm form;
+    TStatusBar& bar = form.Make<TStatusBar>();
+    bar.SetSimpleText("Program OK");
+    EXPECT_EQ(bar.DisplayedText(), "");
+    bar.SetSimplePanel(true);
+    EXPECT_EQ(bar.DisplayedText(), "Program OK");
+}

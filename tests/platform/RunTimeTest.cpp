@@ -1,0 +1,103 @@
+#include "platform/AnsiCodec.h"
+#include "platform/Errors.h"
+#include "platform/RunTime.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <clocale>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+
+TEST(StrToInt, ConvertsDecimalText) {
+    const struct {
+        const char* text;
+        std::int32_t value;
+    } cases[] = {
+        {"0", 0}, {"04", 4}, {"128", 128}, {"-7", -7}, {"+9", 9}, {"  12", 12},
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StrToInt(QString::fromLatin1(c.text)), c.value) << c.text;
+    }
+}
+
+TEST(StrToInt, RefusesMalformedTextNamingIt) {
+    for (const char* text : {"", " ", "-", "12 ", "1,2", "0x10", "abc", "2147483648", "9999999999999"}) {
+        try {
+            StrToInt(QString::fromLatin1(text));
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const ConvertError& error) {
+            EXPECT_TRUE(error.message().contains(QString::fromLatin1(text))) << text;
+        }
+    }
+}
+
+TEST(IntToHex, PadsAndUsesUpperCase) {
+    EXPECT_EQ(IntToHex(0x7C, 2), "7C");
+    EXPECT_EQ(IntToHex(4, 2), "04");
+    EXPECT_EQ(IntToHex(0x1FF, 2), "1FF");
+    EXPECT_EQ(IntToStr(43), "43");
+}
+
+TEST(FilePathOf, TurnsBackslashesIntoSlashesKeepingCase) {
+    EXPECT_EQ(FilePathOf("/home/u/pad\\log\\KeyCode0.txt"), "/home/u/pad/log/KeyCode0.txt");
+    EXPECT_EQ(FilePathOf("/x\\BMP\\ESC_H.gif"), "/x/BMP/ESC_H.gif");
+}
+
+TEST(GetCurrentDir, IsTheProcessWorkingDirectory) {
+    EXPECT_EQ(QString::fromStdString(GetCurrentDir()), QDir::currentPath());
+}
+
+// Switches the process to a Latin-1 locale built for the test; skipped where the locale tools
+// are missing.
+class Latin1Locale {
+public:
+    Latin1Locale() {
+        const QString name = QStringLiteral("en_US.ISO-8859-1");
+        const int rc = QProcess::execute(QStringLiteral("localedef"),
+                                         {"-i", "en_US", "-f", "ISO-8859-1", m_dir.filePath(name)});
+        if (rc != 0) {
+            return;
+        }
+        m_previous = std::setlocale(LC_ALL, nullptr);
+        setenv("LOCPATH", m_dir.path().toLocal8Bit().constData(), 1);
+        m_active = std::setlocale(LC_ALL, name.toLatin1().constData()) != nullptr;
+        AnsiCodec::reset();
+    }
+    ~Latin1Locale() {
+        if (m_previous) {
+            std::setlocale(LC_ALL, m_previous->c_str());
+        }
+        unsetenv("LOCPATH");
+        AnsiCodec::reset();
+    }
+    bool active() const { return m_active; }
+
+private:
+    QTemporaryDir m_dir;
+    std::optional<std::string> m_previous;
+    bool m_active = false;
+};
+
+TEST(AnsiCodec, UsesTheLocaleCharacterSet) {
+    Latin1Locale locale;
+    if (!locale.active()) {
+        GTEST_SKIP() << "no Latin-1 locale can be built here";
+    }
+    EXPECT_EQ(AnsiCodec::codePageName(), "ISO-8859-1");
+    EXPECT_EQ(AnsiCodec::decode("caf\xE9"), QString::fromUtf8("café"));
+    EXPECT_EQ(AnsiCodec::encode(QString::fromUtf8("café")), QByteArray("caf\xE9"));
+    // Characters the code page lacks are written as '?', never dropped or crashing.
+    EXPECT_EQ(AnsiCodec::encode(QString::fromUtf8("a”b😀c")), QByteArray("a?b?c"));
+}
+
+TEST(AnsiCodec, CLocaleCountsAsUtf8AndBadBytesBecomeReplacementCharacters) {
+    EXPECT_EQ(AnsiCodec::codePageName(), "UTF-8");
+    EXPECT_EQ(AnsiCodec::decode("a\xFF" "b"), QString::fromUtf8("a\xEF\xBF\xBD" "b"));
+    EXPECT_EQ(AnsiCodec::encode(QString::fromUtf8("”")), QByteArray("\xE2\x80\x9D"));
+    QString loneSurrogate = QStringLiteral("x");
+    loneSurrogate.append(QChar(0xD800));
+    EXPECT_EQ(AnsiCodec::encode(loneSurrogate), QByteArray("x?"));
+}
