@@ -11,11 +11,19 @@
 // Errors: reading throws FileOpenError, writing throws FileCreateError, both naming the file;
 // a file is replaced atomically, so it always holds either its old or its new content.
 
+#include "platform/Errors.h"
 #include "platform/RunTime.h"
 #include "platform/TStrings.h"
 
 #include <array>
 #include <cstdint>
+
+// A slot file whose content the program cannot take (for example more lines than a macro can
+// have); the message names the file.
+class SlotFormatError : public PlatformError {
+public:
+    using PlatformError::PlatformError;
+};
 
 enum class SlotFile { KeyCode, KeyNum, LineBuf };
 

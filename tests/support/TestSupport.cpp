@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "app/WorkingDirectory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,4 +47,19 @@ ScopedFileSizeLimit::ScopedFileSizeLimit(long long bytes) {
 ScopedFileSizeLimit::~ScopedFileSizeLimit() {
     const rlimit restored{static_cast<rlim_t>(m_previousSoft), static_cast<rlim_t>(m_previousHard)};
     setrlimit(RLIMIT_FSIZE, &restored);
+}
+
+QString pictureSetDir() {
+    const QString dir = qEnvironmentVariable("PADPROG_PICTURE_SET");
+    EXPECT_FALSE(dir.isEmpty()) << "PADPROG_PICTURE_SET is not set";
+    return dir;
+}
+
+PreparedWorkDir::PreparedWorkDir() {
+    const QStringList problems = PrepareWorkingDirectory(path(), pictureSetDir());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+void PreparedWorkDir::writeSlotFile(const QString& name, const QByteArray& bytes) const {
+    writeFileBytes(slotFile(name), bytes);
 }

@@ -25,6 +25,19 @@ private:
     QByteArray m_previous;
 };
 
+// The folder holding the generated picture set (BMP/), as the build tells the tests.
+QString pictureSetDir();
+
+// A working directory as a fresh installation leaves it: every slot file in use present and
+// empty, the picture set in BMP/. It is the process's working directory meanwhile.
+class PreparedWorkDir : public ScopedWorkDir {
+public:
+    PreparedWorkDir();
+    // Path of log/<name>, e.g. slotFile("KeyCode8.txt").
+    QString slotFile(const QString& name) const { return file(QStringLiteral("log/") + name); }
+    void writeSlotFile(const QString& name, const QByteArray& bytes) const;
+};
+
 // Caps the size of any file this process writes (as a full disk would), for the lifetime of
 // the object; writes past the cap fail instead of raising a signal.
 class ScopedFileSizeLimit {

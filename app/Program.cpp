@@ -1,0 +1,30 @@
+#include "app/Program.h"
+
+#include "editor/TForm2.h"
+#include "keypad/TForm1.h"
+#include "platform/ErrorDisplay.h"
+
+Program::Program(HidRoots roots, DeviceIo& io) : m_roots(std::move(roots)), m_io(io) {}
+
+Program::~Program() {
+    // The editor refers to the keypad window through the state; it goes first.
+    m_form2.reset();
+    m_form1.reset();
+}
+
+bool Program::start() {
+    try {
+        m_form1 = std::make_unique<TForm1>(m_state, m_roots, m_io);
+        m_state.Form1 = m_form1.get();
+        m_form2 = std::make_unique<TForm2>(m_state);
+        m_state.Form2 = m_form2.get();
+        return true;
+    } catch (...) {
+        ShowCurrentException();
+        m_state.Form1 = nullptr;
+        m_state.Form2 = nullptr;
+        m_form2.reset();
+        m_form1.reset();
+        return false;
+    }
+}

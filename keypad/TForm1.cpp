@@ -1,0 +1,230 @@
+#include "keypad/TForm1.h"
+
+#include "editor/TForm2.h"
+#include "platform/BuiltinPictures.h"
+#include "storage/SlotFiles.h"
+
+#include <QImage>
+
+namespace {
+
+constexpr int kClientWidth = 301;
+constexpr int kClientHeight = 521;
+constexpr unsigned kStartupWaitMs = 100;
+constexpr unsigned kTickMs = 300;
+constexpr int kAckBoxTabOrder = 1;
+constexpr int kModeButtonTabOrder = 3;
+constexpr int kScratchTabOrder = 2;
+
+const char* const kPlainPicture = "\\BMP\\1.bmp";
+const char* const kMarkedPicture = "\\BMP\\2.bmp";
+const char* const kModeCaptions[] = {"MOD0", "MOD1"};
+
+const TFont kFormFont{QStringLiteral("Tahoma"), 11, false, clBlack};
+const TFont kStatusFont{QStringLiteral("Tahoma"), 13, true, clBlack};
+const TFont kModeButtonFont{QStringLiteral("@BatangChe"), 13, true, clBlack};
+
+} // namespace
+
+// Hands the transfer's status and acknowledgement-box changes to the window's controls.
+class TForm1::StatusAdapter final : public TransferWindow {
+public:
+    explicit StatusAdapter(TForm1& form) : m_form(form) {}
+    void showStatusAsSimplePanel() override { m_form.StatusBar->SetSimplePanel(true); }
+    void setStatusText(const QString& text) override { m_form.StatusBar->SetSimpleText(text); }
+    void clearAcknowledgementBox() override { m_form.Memo1->Lines().Clear(); }
+
+private:
+    TForm1& m_form;
+};
+
+TForm1::TForm1(SharedState& state, HidRoots roots, DeviceIo& io)
+    : m_state(state), m_roots(std::move(roots)), m_io(io),
+      m_transferWindow(std::make_unique<StatusAdapter>(*this)) {
+    buildControls();
+    SetDoubleBuffered(true);
+    m_state.AppPath = GetCurrentDir();
+    Sleep(kStartupWaitMs);
+    Load_Key();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildControls() {
+    SetClientSize(kClientWidth, kClientHeight);
+    SetMinimizeOnlyBorderIcons();
+    SetFont(kFormFont);
+    OnShow = [this](TObject* sender) { FormShow(sender); };
+    OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+
+    Image1 = &Make<TImage>();
+    Image1->SetName(QStringLiteral("Image1"));
+    Image1->SetBounds(-1, -6, 303, 612);
+    QImage white(303, 612, QImage::Format_RGB888);
+    white.fill(Qt::white);
+    Image1->Picture().Assign(white);
+
+    for (std::size_t i = 0; i < kKeypadKeys.size(); ++i) {
+        const KeypadKey& key = kKeypadKeys[i];
+        TImage& image = Make<TImage>();
+        image.SetName(QString::fromLatin1(key.name.data(), key.name.size()));
+        image.SetBounds(key.left, key.top, kKeySize, kKeySize);
+        image.SetStretch(true);
+        image.SetCursor(TCursor::crHandPoint);
+        image.Picture().LoadFromFile(BuiltinPicture(QStringLiteral("keypad/keycap.bmp")));
+        image.SetEnabled(key.topRow());
+        image.OnMouseDown = [this, &key](TObject*, TMouseButton, TShiftState, int, int) {
+            KeyMouseDown(key);
+        };
+        image.OnMouseUp = [this, &key](TObject*, TMouseButton, TShiftState, int, int) {
+            KeyMouseUp(key);
+        };
+        m_keys[i] = &image;
+    }
+    Key_28 = &Make<TImage>();
+    Key_28->SetName(QString::fromLatin1(kEnterKey.name.data(), kEnterKey.name.size()));
+    Key_28->SetBounds(kEnterKey.left, kEnterKey.top, kEnterKey.width, kEnterKey.height);
+    Key_28->SetStretch(true);
+    Key_28->SetCursor(TCursor::crNo);
+    Key_28->Picture().LoadFromFile(BuiltinPicture(QStringLiteral("keypad/keycap_enter.bmp")));
+
+    for (std::size_t i = 0; i < kKeypadLegends.size(); ++i) {
+        const KeypadLegend& row = kKeypadLegends[i];
+        TLabel& label = Make<TLabel>();
+        label.SetName(QString::fromLatin1(row.name.data(), row.name.size()));
+        label.SetFont(TFont{QStringLiteral("Tahoma"), row.fontHeight, true, clWhite});
+        label.SetTransparent(true);
+        label.SetCursor(row.name == "Label31" ? TCursor::crMultiDrag : TCursor::crNo);
+        label.SetBounds(row.left, row.top, 0, 0);
+        label.SetCaption(QString::fromLatin1(row.text.data(), row.text.size()));
+        m_legends[i] = &label;
+    }
+
+    BitBtn1 = &Make<TBitBtn>();
+    BitBtn1->SetName(QStringLiteral("BitBtn1"));
+    BitBtn1->SetBounds(96, 462, 113, 33);
+    BitBtn1->SetCaption(QString::fromLatin1(kModeCaptions[0]));
+    BitBtn1->SetFont(kModeButtonFont);
+    BitBtn1->SetCursor(TCursor::crHandPoint);
+    BitBtn1->SetTabOrder(kModeButtonTabOrder);
+    BitBtn1->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
+
+    StatusBar = &Make<TStatusBar>();
+    StatusBar->SetName(QStringLiteral("StatusBar"));
+    StatusBar->SetBounds(0, 488, 301, 33);
+    StatusBar->SetFont(kStatusFont);
+
+    Memo1 = &Make<TMemo>();
+    Memo1->SetName(QStringLiteral("Memo1"));
+    Memo1->SetBounds(403, 8, 159, 97);
+    Memo1->SetTabOrder(kAckBoxTabOrder);
+    Memo1->OnKeyDown = [this](TObject* sender, TKeyCode& key, TShiftState shift) {
+        Memo1KeyDown(sender, key, shift);
+    };
+
+    Test_Memo = &Make<TMemo>();
+    Test_Memo->SetName(QStringLiteral("Test_Memo"));
+    Test_Memo->SetBounds(308, 8, 89, 65);
+    Test_Memo->SetTabOrder(kScratchTabOrder);
+    Test_Memo->SetVisible(false);
+
+    Timer1.OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
+    Timer1.SetInterval(kTickMs);
+    Timer1.SetEnabled(true);
+}
+
+TImage& TForm1::keyImage(const KeypadKey& key) const {
+    return *m_keys.at(static_cast<std::size_t>(&key - kKeypadKeys.data()));
+}
+
+void TForm1::setKeyPicture(TImage& image, const char* picture) {
+    image.Picture().LoadFromFile(FilePathOf(m_state.AppPath + picture));
+}
+
+void TForm1::setPicture(TImage& image, bool programmed) {
+    setKeyPicture(image, programmed ? kMarkedPicture : kPlainPicture);
+}
+
+void TForm1::Load_Key() {
+    // The top-row keys first, by their slot in the current mode; then the number-pad keys,
+    // whose slots are tested in both modes but whose pictures change only in "MOD1".
+    for (const KeypadKey& key : kKeypadKeys) {
+        if (key.topRow()) {
+            setPicture(keyImage(key), TestSlot(m_state.AppPath, key.slotFor(m_state.Mode_Flag),
+                                               Test_Memo->Lines()));
+        }
+    }
+    for (const KeypadKey& key : kKeypadKeys) {
+        if (!key.topRow()) {
+            const bool programmed = TestSlot(m_state.AppPath, key.slotInMod1, Test_Memo->Lines());
+            if (m_state.Mode_Flag == 1) {
+                setPicture(keyImage(key), programmed);
+            }
+        }
+    }
+}
+
+void TForm1::BitBtn1Click(TObject*) {
+    m_state.Mode_Flag = m_state.Mode_Flag == 0 ? 1 : 0;
+    Load_Key();
+    const bool mod1 = m_state.Mode_Flag == 1;
+    BitBtn1->SetCaption(QString::fromLatin1(kModeCaptions[m_state.Mode_Flag]));
+    for (const KeypadKey& key : kKeypadKeys) {
+        if (!key.topRow()) {
+            keyImage(key).SetEnabled(mod1);
+            if (!mod1) {
+                setKeyPicture(keyImage(key), kPlainPicture);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < kKeypadLegends.size(); ++i) {
+        if (kKeypadLegends[i].modeLegend) {
+            m_legends[i]->SetVisible(!mod1);
+        }
+    }
+    Memo1->SetTabOrder(kAckBoxTabOrder);
+    Memo1->SetFocus();
+}
+
+void TForm1::FormShow(TObject*) {
+    Memo1->Lines().Clear();
+    Memo1->SetTabOrder(kAckBoxTabOrder);
+    Memo1->SetFocus();
+}
+
+void TForm1::FormClose(TObject*, TCloseAction&) { ReleaseKeypad(m_state, m_io); }
+
+void TForm1::Timer1Timer(TObject*) { TransferTick(m_state, m_roots, m_io, *m_transferWindow); }
+
+void TForm1::Memo1KeyDown(TObject*, TKeyCode& Key, TShiftState) {
+    AcknowledgementKeyDown(m_state, Key);
+}
+
+void TForm1::KeyMouseDown(const KeypadKey& key) {
+    TForm2& editor = *m_state.Form2;
+    m_state.Line_Val.fill(0);
+    setKeyPicture(keyImage(key), kMarkedPicture);
+    m_state.Key_No = static_cast<std::uint8_t>(key.slotFor(m_state.Mode_Flag));
+    editor.KeyCodex->SetText(QString());
+    ReadSlot(m_state.AppPath, m_state.Key_No, editor.KeyNum->Lines(), editor.KeyCode->Lines(),
+             editor.LineBuf->Lines());
+    const TStrings& segments = editor.KeyCode->Lines();
+    if (segments.Count() > kLineValEntries) {
+        throw SlotFormatError(QStringLiteral("\"%1\" holds %2 lines; a key's macro has at most %3.")
+                                  .arg(FilePathOf(SlotFilePath(m_state.AppPath, SlotFile::KeyCode,
+                                                               m_state.Key_No)))
+                                  .arg(segments.Count())
+                                  .arg(kLineValEntries));
+    }
+    editor.Text_Lines->SetCaption(IntToStr(editor.KeyNum->Lines().Count()));
+    for (int i = 0; i < segments.Count(); ++i) {
+        editor.KeyCodex->SetText(editor.KeyCodex->Text() + segments.Strings(i));
+        m_state.Line_Val[i] = StrToInt(editor.LineBuf->Lines().Strings(i));
+    }
+    m_state.Macro_Text = editor.KeyCodex->Text();
+    editor.Key_Number->SetCaption(QString::fromLatin1(key.nameText.data(), key.nameText.size()));
+    editor.Show();
+    Hide();
+}
+
+void TForm1::KeyMouseUp(const KeypadKey& key) { setKeyPicture(keyImage(key), kPlainPicture); }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/SharedState.h"
+#include "device/DeviceIo.h"
+#include "device/HidRoots.h"
+#include "device/KeypadSearch.h"
+#include "device/Transfer.h"
+#include "keypad/KeypadTable.h"
+#include "platform/TForm.h"
+#include "platform/TTimer.h"
+
+#include <array>
+
+// The keypad window, the program's main window: a picture of the keypad whose programmable
+// keys show whether their slot holds a macro, the mode button, the status bar of the
+// programming transfer, and the hidden box that catches the keypad's acknowledgement keys.
+//
+// Construction captures the working directory as AppPath and refreshes the keypad picture
+// from the slot files; a slot file that cannot be read makes the constructor throw
+// (FileOpenError). The state, the device roots and the device access are shared, not owned,
+// and must outlive the window.
+class TForm1 final : public TForm {
+public:
+    TForm1(SharedState& state, HidRoots roots, DeviceIo& io);
+    ~TForm1() override;
+
+    // Refreshes every programmable key's picture from its slot's KeyCode file, for the mode in
+    // Mode_Flag: marked when the slot holds a macro, plain when it is blank.
+    void Load_Key();
+
+    // Event handlers.
+    void BitBtn1Click(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void Timer1Timer(TObject* Sender);
+    void Memo1KeyDown(TObject* Sender, TKeyCode& Key, TShiftState Shift);
+    // Mouse down and up on one of the programmable keys (row `key` of kKeypadKeys).
+    void KeyMouseDown(const KeypadKey& key);
+    void KeyMouseUp(const KeypadKey& key);
+
+    TImage* Image1 = nullptr;
+    TBitBtn* BitBtn1 = nullptr;
+    TStatusBar* StatusBar = nullptr;
+    TMemo* Memo1 = nullptr;     // outside the visible client area; takes the keypad's keys
+    TMemo* Test_Memo = nullptr; // hidden scratch list for testing slot files
+    TImage* Key_28 = nullptr;   // the tall Enter key
+    TTimer Timer1;
+
+    // The image of each row of kKeypadKeys, in the same order.
+    TImage& keyImage(const KeypadKey& key) const;
+    // The label of each row of kKeypadLegends, in the same order.
+    TLabel& legend(std::size_t index) const { return *m_legends.at(index); }
+
+private:
+    class StatusAdapter;
+    void buildControls();
+    void setKeyPicture(TImage& image, const char* picture);
+    void setPicture(TImage& image, bool programmed);
+
+    SharedState& m_state;
+    HidRoots m_roots;
+    DeviceIo& m_io;
+    std::unique_ptr<TransferWindow> m_transferWindow;
+    std::array<TImage*, kKeypadKeys.size()> m_keys{};
+    std::array<TLabel*, kKeypadLegends.size()> m_legends{};
+};

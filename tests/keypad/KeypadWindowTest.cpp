@@ -1,0 +1,136 @@
+#include "app/Program.h"
+#include "editor/TForm2.h"
+#include "keypad/TForm1.h"
+#include "platform/Errors.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+const KeypadKey& keyNamed(std::string_view name) {
+    for (const KeypadKey& key : kKeypadKeys) {
+        if (key.name == name) {
+            return key;
+        }
+    }
+    throw std::invalid_argument("no such key");
+}
+
+// A started program in a prepared working directory, with no HID devices to find.
+class KeypadWindowTest : public ::testing::Test {
+protected:
+    KeypadWindowTest() : m_program(HidRootsUnder(m_dir.file("no-devices").toStdString()), m_io) {}
+
+    void start() {
+        ASSERT_TRUE(m_program.start());
+        m_program.keypadWindow().Show();
+    }
+    TForm1& form() { return m_program.keypadWindow(); }
+    SharedState& state() { return m_program.state(); }
+
+    // "plain", "marked" or "keycap" for the picture a key shows.
+    QString look(std::string_view name) {
+        const QString file = form().keyImage(keyNamed(name)).Picture().fileName();
+        if (file.endsWith("/BMP/1.bmp")) {
+            return "plain";
+        }
+        if (file.endsWith("/BMP/2.bmp")) {
+            return "marked";
+        }
+        return file.startsWith(":/builtin/") ? "keycap" : file;
+    }
+    void program(int slot) { m_dir.writeSlotFile(QStringLiteral("KeyCode%1.txt").arg(slot), "a\r\n"); }
+
+    PreparedWorkDir m_dir;
+    PosixDeviceIo m_io;
+    Program m_program;
+};
+
+} // namespace
+
+TEST_F(KeypadWindowTest, StartsInMod0WithProgrammedKeysMarkedAndTheFocusInMemo1) {
+    program(41);  // Key_10 in "MOD0"
+    program(2);   // Key_9 in "MOD1" only
+    program(8);   // a number-pad key: not shown in "MOD0"
+    start();
+
+    EXPECT_EQ(QString::fromStdString(state().AppPath), QDir::currentPath());
+    EXPECT_EQ(form().BitBtn1->Caption(), "MOD0");
+    EXPECT_EQ(form().StatusBar->DisplayedText(), "");
+    EXPECT_TRUE(form().Memo1->Focused());
+    EXPECT_FALSE(state().Form2->Visible());
+    EXPECT_EQ(look("Key_9"), "plain");
+    EXPECT_EQ(look("Key_10"), "marked");
+    EXPECT_EQ(look("Key_17"), "keycap");
+    EXPECT_FALSE(form().keyImage(keyNamed("Key_17")).Enabled());
+    EXPECT_TRUE(form().keyImage(keyNamed("Key_12")).Enabled());
+    for (std::size_t i = 0; i < kKeypadLegends.size(); ++i) {
+        EXPECT_TRUE(form().legend(i).Visible()) << kKeypadLegends[i].name;
+    }
+}
+
+TEST_F(KeypadWindowTest, TheModeButtonSwitchesSlotsKeysAndLegends) {
+    program(41);
+    program(2);
+    program(8);
+    start();
+    form().BitBtn1->SetFocus(); // the mode button must hand the focus back to Memo1
+
+    form().BitBtn1->Click();
+    EXPECT_EQ(state().Mode_Flag, 1);
+    EXPECT_EQ(form().BitBtn1->Caption(), "MOD1");
+    EXPECT_TRUE(form().Memo1->Focused());
+    EXPECT_EQ(look("Key_9"), "marked");  // slot 2
+    EXPECT_EQ(look("Key_10"), "plain");  // slot 4
+    EXPECT_EQ(look("Key_17"), "marked"); // slot 8
+    EXPECT_EQ(look("Key_18"), "plain");
+    EXPECT_TRUE(form().keyImage(keyNamed("Key_17")).Enabled());
+    for (std::size_t i = 0; i < kKeypadLegends.size(); ++i) {
+        EXPECT_EQ(form().legend(i).Visible(), !kKeypadLegends[i].modeLegend) << kKeypadLegends[i].name;
+    }
+
+    form().BitBtn1->Click();
+    EXPECT_EQ(form().BitBtn1->Caption(), "MOD0");
+    EXPECT_EQ(look("Key_10"), "marked");
+    EXPECT_EQ(look("Key_17"), "plain"); // the plain picture after a return from "MOD1"
+    EXPECT_FALSE(form().keyImage(keyNamed("Key_17")).Enabled());
+    EXPECT_TRUE(form().legend(0).Visible());
+    EXPECT_TRUE(form().Memo1->Focused());
+}
+
+TEST_F(KeypadWindowTest, AMissingSlotFileStopsTheRefreshAtThatKey) {
+    start();
+    form().BitBtn1->Click(); // "MOD1": every key shows plain
+    program(9);              // Key_21
+    program(27);             // Key_31, after the failing key
+    QFile::remove(m_dir.slotFile("KeyCode17.txt")); // Key_22
+
+    RecordingErrorDisplay errors;
+    form().BitBtn1->Click(); // to "MOD0": the refresh fails before the caption changes
+    ASSERT_EQ(errors.messages().size(), 1);
+    EXPECT_TRUE(errors.messages()[0].contains("log/KeyCode17.txt"));
+    EXPECT_EQ(state().Mode_Flag, 0);
+    EXPECT_EQ(form().BitBtn1->Caption(), "MOD1");
+    EXPECT_TRUE(form().keyImage(keyNamed("Key_31")).Enabled());
+
+    // In "MOD1" the keys before the failing one are refreshed, the ones after keep their look.
+    state().Mode_Flag = 1;
+    EXPECT_THROW(form().Load_Key(), FileOpenError);
+    EXPECT_EQ(look("Key_21"), "marked");
+    EXPECT_EQ(look("Key_31"), "plain");
+}
+
+TEST(KeypadStartup, FailsWithoutTheLogFolderShowingTheErrorAndNoWindow) {
+    ScopedWorkDir dir;
+    PosixDeviceIo io;
+    Program program(HidRootsUnder(dir.file("no-devices").toStdString()), io);
+    RecordingErrorDisplay errors;
+    EXPECT_FALSE(program.start());
+    ASSERT_EQ(errors.messages().size(), 1);
+    EXPECT_TRUE(errors.messages()[0].contains("log/KeyCode40.txt")) << errors.messages()[0].toStdString();
+    EXPECT_EQ(program.state().Form1, nullptr);
+}
