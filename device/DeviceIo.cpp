@@ -1,0 +1,29 @@
+#include "device/DeviceIo.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+DeviceHandle PosixDeviceIo::open(const std::string& path, NodeAccess access) {
+    const int flags = access == NodeAccess::WriteNonBlocking ? O_WRONLY | O_NONBLOCK : O_RDWR;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? kNoHandle : fd;
+}
+
+std::int64_t PosixDeviceIo::write(DeviceHandle handle, std::span<const std::uint8_t> bytes) {
+    if (handle == kNoHandle) {
+        return -1;
+    }
+    ssize_t written;
+    do {
+        written = ::write(handle, bytes.data(), bytes.size());
+    } while (written < 0 && errno == EINTR);
+    return written;
+}
+
+void PosixDeviceIo::close(DeviceHandle handle) {
+    ::close(handle);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/SharedState.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// How a device node is opened.
+enum class NodeAccess : std::uint8_t {
+    WriteNonBlocking, // write-only, non-blocking: the handle the search probes the keypad with
+    ReadWrite,        // read and write, blocking: the handle output reports are written through
+};
+
+// Access to device nodes. All device I/O of the keypad goes through this interface, so that
+// tests can stand in for a device. Handles belong to the caller, who closes each one it got.
+class DeviceIo {
+public:
+    virtual ~DeviceIo() = default;
+
+    // Opens the node at `path` (close-on-exec); kNoHandle when it cannot be opened (missing,
+    // refused for want of permission, no such device).
+    virtual DeviceHandle open(const std::string& path, NodeAccess access) = 0;
+
+    // Writes `bytes` with one write call; returns the count of bytes written, or -1 when the
+    // write failed (also for kNoHandle).
+    virtual std::int64_t write(DeviceHandle handle, std::span<const std::uint8_t> bytes) = 0;
+
+    // Closes an open handle; the result is not checked.
+    virtual void close(DeviceHandle handle) = 0;
+};
+
+// The device access the program uses: POSIX open, write and close.
+class PosixDeviceIo final : public DeviceIo {
+public:
+    DeviceHandle open(const std::string& path, NodeAccess access) override;
+    std::int64_t write(DeviceHandle handle, std::span<const std::uint8_t> bytes) override;
+    void close(DeviceHandle handle) override;
+};

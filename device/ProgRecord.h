@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/SharedState.h"
+#include "platform/Errors.h"
+
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+// The programming record gives one keypad key its macro: 0x55, the slot number, 30 stroke
+// slots of two bytes (modifier byte, HID keyboard usage) and the checksum of the stroke area.
+using ProgRecordBytes = decltype(SharedState::Prog_Record);
+
+inline constexpr int kMaxStrokes = 30; // stroke slots of the record
+
+// A macro with more strokes than the record holds (a KeyNum slot file edited by hand).
+class StrokeLimitError : public PlatformError {
+public:
+    using PlatformError::PlatformError;
+};
+
+// Builds the record of slot `Key_No` from its KeyNum lines ("modifier,usage", decimal, each
+// field cut to its low 8 bits) into `Prog_Record`: offsets 1 to 62 and 64 are rewritten,
+// 0 and 63 are left as they are. With fewer than kMaxStrokes strokes the slot after the last
+// one starts with the terminator 0xFF. Throws ConvertError (naming the text) for a line whose
+// fields are not both integers and StrokeLimitError for more than kMaxStrokes lines; then
+// `Prog_Record` is left unchanged.
+void BuildProgRecord(const QStringList& keyNumLines, std::uint8_t Key_No,
+                     ProgRecordBytes& Prog_Record);
+
+// The record travels in two output reports, each carrying a 32-byte window of it.
+enum class ReportWindow : std::uint8_t {
+    First,  // record bytes 1 to 32: header, slot, strokes 1 to 15
+    Second, // record bytes 33 to 64: strokes 16 to 30, a zero byte, the checksum
+};
+
+// The output report of `Out_Len` bytes for one window: byte 0 is the report ID 0, byte i
+// (1 <= i <= 32) is byte i of the window, bytes past the window are 0. A report shorter than
+// 33 bytes carries only the first Out_Len - 1 bytes of its window.
+std::vector<std::uint8_t> BuildOutputReport(const ProgRecordBytes& Prog_Record, ReportWindow window,
+                                            std::uint32_t Out_Len);

@@ -1,0 +1,114 @@
+#include "device/Transfer.h"
+
+#include "device/KeypadSearch.h"
+#include "device/ProgRecord.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct StatusEntry {
+    std::uint8_t code;
+    std::string_view text;
+};
+
+constexpr std::array kStatusTexts{
+    StatusEntry{kStatusSearching, "USB Device detect..."},
+    StatusEntry{kStatusKeypadFound, "USB Keyboard Device get"},
+    StatusEntry{kStatusProgramming, "Programming..."},
+    StatusEntry{kStatusProgramOk, "Program OK"},
+    StatusEntry{kStatusNoKeypad, "USB Keyboar remove or USB not get device"},
+    StatusEntry{kStatusProgramFailure, "Program falure"},
+};
+
+// The report of the current phase: a window of the record while one is to be sent, zeros in
+// any other phase.
+std::vector<std::uint8_t> ReportOfPhase(const SharedState& state) {
+    switch (state.Prog_Step) {
+    case kPhaseFirstReport:
+        return BuildOutputReport(state.Prog_Record, ReportWindow::First, state.Out_Len);
+    case kPhaseSecondReportDue:
+        return BuildOutputReport(state.Prog_Record, ReportWindow::Second, state.Out_Len);
+    default:
+        return std::vector<std::uint8_t>(state.Out_Len, 0);
+    }
+}
+
+void WriteReport(SharedState& state, DeviceIo& io) {
+    if (state.Out_Len != 0) {
+        const std::vector<std::uint8_t> report = ReportOfPhase(state);
+        state.Write_OK = 0;
+        const std::int64_t written = io.write(state.Write_Handle, report);
+        state.Write_OK = written == static_cast<std::int64_t>(report.size()) ? 1 : 0;
+    }
+    state.Send_Req = 0;
+}
+
+} // namespace
+
+std::optional<QString> StatusText(std::uint8_t Stat_No) {
+    for (const StatusEntry& entry : kStatusTexts) {
+        if (entry.code == Stat_No) {
+            return QString::fromLatin1(entry.text.data(), entry.text.size());
+        }
+    }
+    return std::nullopt;
+}
+
+void TransferTick(SharedState& state, const HidRoots& roots, DeviceIo& io, TransferWindow& window) {
+    // Keyboard-layout step. The keypad's acknowledgements arrive as ordinary key events, and
+    // X11 and Wayland leave the layout to the session, not to one program: there is no layout
+    // to re-activate, so the request is only consumed.
+    state.Layout_Req = 0;
+
+    --state.Scan_Count; // an 8-bit count: after a time-out it wraps from 0 to 255
+    if (state.Scan_Count == 0) {
+        if (state.Dev_Found == 0) {
+            window.showStatusAsSimplePanel();
+            state.Dev_Found = SearchKeypad(state, roots, io);
+            state.Stat_No = state.Dev_Found != 0 ? kStatusKeypadFound : kStatusSearching;
+        }
+        state.Scan_Count = kSearchPeriodTicks;
+    }
+
+    if (state.Write_OK != 0) {
+        state.Stat_No = kStatusProgramming;
+        state.Write_OK = 0;
+    }
+    if (state.Prog_Step == kPhaseSecondReportDue) {
+        WriteReport(state, io);
+        state.Prog_Step = kPhaseSecondReport;
+    }
+    if (state.Prog_Step == kPhaseAcknowledged) {
+        state.Stat_No = kStatusProgramOk;
+        state.Prog_Step = kPhaseIdle;
+        window.clearAcknowledgementBox();
+    }
+    if (const std::optional<QString> text = StatusText(state.Stat_No)) {
+        window.setStatusText(*text);
+    }
+    if (state.Send_Req != 0) {
+        WriteReport(state, io);
+    }
+
+    state.Ack_Wait = state.Prog_Step != kPhaseIdle ? state.Ack_Wait + 1 : 0;
+    if (state.Ack_Wait >= kAckTimeoutTicks) {
+        state.Scan_Count = 0;
+        state.Prog_Step = kPhaseIdle;
+        state.Stat_No = kStatusProgramFailure;
+        state.Ack_Wait = 0;
+    }
+}
+
+void AcknowledgementKeyDown(SharedState& state, int keyCode) {
+    // A report requested but not yet written is waiting for no acknowledgement.
+    const bool reportWritten = state.Send_Req == 0;
+    if (keyCode == kAckKeyA && reportWritten &&
+        (state.Prog_Step == kPhaseFirstReport || state.Prog_Step == kPhaseSecondReport)) {
+        ++state.Prog_Step;
+    } else if (keyCode == kAckKeyB && reportWritten && state.Prog_Step == kPhaseSecondReport) {
+        state.Prog_Step = kPhaseAcknowledged;
+    }
+}

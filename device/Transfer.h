@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/SharedState.h"
+#include "device/DeviceIo.h"
+#include "device/HidRoots.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// The programming transfer, driven by the keypad window's 300 ms timer: the keypad search
+// until the keypad is found, the two output reports of a requested transfer, the keypad's
+// acknowledgement keystrokes (A after the first report, B or A after the second) and the
+// status bar text. Time is counted in ticks, never measured. Everything runs on the GUI
+// thread and nothing here throws.
+
+// Programming phases (Prog_Step).
+inline constexpr std::uint8_t kPhaseIdle = 0;
+inline constexpr std::uint8_t kPhaseFirstReport = 1;     // first report pending or awaiting A
+inline constexpr std::uint8_t kPhaseSecondReportDue = 2; // first acknowledged, second due
+inline constexpr std::uint8_t kPhaseSecondReport = 3;    // second report awaiting B (or A)
+inline constexpr std::uint8_t kPhaseAcknowledged = 4;
+
+// Status codes (Stat_No); 0 leaves the status bar untouched.
+inline constexpr std::uint8_t kStatusSearching = 1;
+inline constexpr std::uint8_t kStatusKeypadFound = 2;
+inline constexpr std::uint8_t kStatusProgramming = 3;
+inline constexpr std::uint8_t kStatusProgramOk = 4;
+inline constexpr std::uint8_t kStatusNoKeypad = 6; // set by the program command without keypad
+inline constexpr std::uint8_t kStatusProgramFailure = 7;
+
+inline constexpr std::uint8_t kSearchPeriodTicks = 16; // also the delay after a refused command
+inline constexpr std::uint8_t kAckTimeoutTicks = 10;
+
+// Key codes of the acknowledgement keystrokes (also Qt::Key_A and Qt::Key_B).
+inline constexpr int kAckKeyA = 0x41;
+inline constexpr int kAckKeyB = 0x42;
+
+// The status bar text of a status code; nullopt for 0 and codes without text.
+std::optional<QString> StatusText(std::uint8_t Stat_No);
+
+// What a tick does to the keypad window. The window outlives the call.
+class TransferWindow {
+public:
+    virtual ~TransferWindow() = default;
+    virtual void showStatusAsSimplePanel() = 0;          // StatusBar to simple-panel mode
+    virtual void setStatusText(const QString& text) = 0; // StatusBar's simple text
+    virtual void clearAcknowledgementBox() = 0;          // empty Memo1
+};
+
+// One tick of the keypad window's timer, in this order: the keyboard-layout request is
+// consumed (there is no layout to re-arm on Linux, so nothing else happens); the search
+// countdown runs a keypad search below `roots` when it reaches 0 and the keypad is not yet
+// found; a successful write of the previous tick shows "Programming..."; the second report is
+// written once the first is acknowledged; an acknowledged transfer shows "Program OK" and
+// empties Memo1; the status text is shown; a requested report is written; and the
+// acknowledgement time-out ends an unanswered transfer after kAckTimeoutTicks ticks with
+// "Program falure" on the following tick. Reports are written through `io` on Write_Handle;
+// a write that fails or transfers fewer bytes than the report counts as failed.
+void TransferTick(SharedState& state, const HidRoots& roots, DeviceIo& io, TransferWindow& window);
+
+// A key-down in Memo1 with `keyCode`, whatever the modifiers. An acknowledgement counts only
+// while a written report waits for it: A advances the first or the second report's phase,
+// B completes the second; every other key, and A or B at any other time, is ignored.
+void AcknowledgementKeyDown(SharedState& state, int keyCode);

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "device/DeviceIo.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The real device access with a test's hand on it: it records every open, refuses the opens
+// a test names (as a node without permission would) and can cut every write one byte short.
+class ScriptedDeviceIo final : public DeviceIo {
+public:
+    struct OpenCall {
+        std::string path;
+        NodeAccess access;
+    };
+
+    DeviceHandle open(const std::string& path, NodeAccess access) override {
+        m_opens.push_back(OpenCall{path, access});
+        return m_refused.contains({path, access}) ? kNoHandle : m_posix.open(path, access);
+    }
+    std::int64_t write(DeviceHandle handle, std::span<const std::uint8_t> bytes) override {
+        return m_posix.write(handle, m_shortWrites ? bytes.first(bytes.size() - 1) : bytes);
+    }
+    void close(DeviceHandle handle) override {
+        m_closed.push_back(handle);
+        m_posix.close(handle);
+    }
+
+    void refuse(const std::string& path, NodeAccess access) { m_refused.insert({path, access}); }
+    void cutWritesShort() { m_shortWrites = true; }
+
+    const std::vector<OpenCall>& opens() const { return m_opens; }
+    const std::vector<DeviceHandle>& closed() const { return m_closed; }
+
+private:
+    PosixDeviceIo m_posix;
+    std::set<std::pair<std::string, NodeAccess>> m_refused;
+    bool m_shortWrites = false;
+    std::vector<OpenCall> m_opens;
+    std::vector<DeviceHandle> m_closed;
+};
+
+// Descriptors open in this process.
+inline int OpenDescriptorCount() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// Bytes from hexadecimal text; blanks are ignored ("00 55 01").
+inline std::vector<std::uint8_t> Hex(std::string_view text) {
+    std::vector<std::uint8_t> bytes;
+    std::string digits;
+    for (const char c : text) {
+        if (c != ' ') {
+            digits += c;
+        }
+        if (digits.size() == 2) {
+            bytes.push_back(static_cast<std::uint8_t>(std::stoul(digits, nullptr, 16)));
+            digits.clear();
+        }
+    }
+    return bytes;
+}
+
+// `bytes` repeated `times` times.
+inline std::vector<std::uint8_t> Repeat(const std::vector<std::uint8_t>& bytes, int times) {
+    std::vector<std::uint8_t> result;
+    for (int i = 0; i < times; ++i) {
+        result.insert(result.end(), bytes.begin(), bytes.end());
+    }
+    return result;
+}
+
+// Concatenation of byte sequences.
+inline std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> result;
+    for (const auto& part : parts) {
+        result.insert(result.end(), part.begin(), part.end());
+    }
+    return result;
+}

@@ -1,0 +1,251 @@
+#include "DeviceTestSupport.h"
+#include "HidFixtureTree.h"
+
+#include "device/KeypadSearch.h"
+#include "device/ProgRecord.h"
+#include "device/Transfer.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <ostream>
+
+namespace {
+
+const QString kFound = "USB Keyboard Device get";
+const QString kProgramming = "Programming...";
+const QString kOk = "Program OK";
+const QString kFailure = "Program falure";
+const QStringList kMacro{"2,04", "0,05", "32,06"};
+constexpr std::uint8_t kSlot = 8;
+constexpr std::uint32_t kKeypadReportBytes = 33;
+constexpr int kTicksToFirstSearch = 3;
+
+std::string Ticks(int count) {
+    return std::string(static_cast<std::size_t>(count), 'T');
+}
+
+// The keypad window as the tick sees it.
+class RecordingWindow final : public TransferWindow {
+public:
+    void showStatusAsSimplePanel() override { m_simplePanel = true; }
+    void setStatusText(const QString& text) override { m_status = text; }
+    void clearAcknowledgementBox() override { ++m_boxClears; }
+
+    bool m_simplePanel = false;
+    QString m_status; // empty until the first text is set
+    int m_boxClears = 0;
+};
+
+class TransferTest : public ::testing::Test {
+protected:
+    void TearDown() override { ReleaseKeypad(m_state, m_io); }
+
+    void tick(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            TransferTick(m_state, m_tree.roots(), m_io, m_window);
+        }
+    }
+
+    void findKeypad(const FixtureHidDevice& keypad = {}) {
+        m_tree.add(0, keypad);
+        tick(kTicksToFirstSearch);
+        ASSERT_EQ(m_state.Dev_Found, 1);
+    }
+
+    // What the program command does once the keypad is found.
+    void program() {
+        BuildProgRecord(kMacro, kSlot, m_state.Prog_Record);
+        m_state.Layout_Req = 1;
+        m_state.Send_Req = 1;
+        m_state.Prog_Step = kPhaseFirstReport;
+    }
+
+    // Runs a script: P program command, T tick, A and B acknowledgement keys.
+    void run(std::string_view script) {
+        for (const char step : script) {
+            switch (step) {
+            case 'P':
+                program();
+                break;
+            case 'T':
+                tick();
+                break;
+            default:
+                AcknowledgementKeyDown(m_state, step == 'A' ? kAckKeyA : kAckKeyB);
+            }
+        }
+    }
+
+    // Everything written to the keypad's node, which is a plain file.
+    std::vector<std::uint8_t> written() const {
+        std::ifstream node(m_tree.nodePath(0), std::ios::binary);
+        return {std::istreambuf_iterator<char>(node), std::istreambuf_iterator<char>()};
+    }
+
+    static std::vector<std::uint8_t> expectedReports(int count) {
+        ProgRecordBytes record{};
+        BuildProgRecord(kMacro, kSlot, record);
+        std::vector<std::uint8_t> reports;
+        for (const ReportWindow window : {ReportWindow::First, ReportWindow::Second}) {
+            if (count-- > 0) {
+                const auto report = BuildOutputReport(record, window, kKeypadReportBytes);
+                reports.insert(reports.end(), report.begin(), report.end());
+            }
+        }
+        return reports;
+    }
+
+    QTemporaryDir m_dir;
+    HidFixtureTree m_tree{m_dir.path().toStdString()};
+    SharedState m_state;
+    ScriptedDeviceIo m_io;
+    RecordingWindow m_window;
+};
+
+TEST_F(TransferTest, SearchesOnTheThirdTickThenEverySixteenUntilFound) {
+    tick(kTicksToFirstSearch - 1);
+    EXPECT_FALSE(m_window.m_simplePanel);
+    EXPECT_TRUE(m_window.m_status.isEmpty());
+
+    tick();
+    EXPECT_TRUE(m_window.m_simplePanel);
+    EXPECT_EQ(m_window.m_status, "USB Device detect...");
+    EXPECT_EQ(m_state.Dev_Found, 0);
+
+    m_tree.add(0);
+    tick(kSearchPeriodTicks - 1);
+    EXPECT_EQ(m_window.m_status, "USB Device detect...");
+    tick();
+    EXPECT_EQ(m_window.m_status, kFound);
+    EXPECT_EQ(m_state.Dev_Found, 1);
+    EXPECT_EQ(m_state.Out_Len, kKeypadReportBytes);
+
+    // Once found, the keypad is never searched for again.
+    const std::size_t opensAfterFinding = m_io.opens().size();
+    tick(3 * kSearchPeriodTicks);
+    EXPECT_EQ(m_io.opens().size(), opensAfterFinding);
+}
+
+TEST_F(TransferTest, RefusedCommandTextStaysUntilTheNextSearch) {
+    tick(kTicksToFirstSearch);
+    // The program command without a keypad:
+    m_state.Scan_Count = kSearchPeriodTicks;
+    m_state.Stat_No = kStatusNoKeypad;
+    tick(kSearchPeriodTicks - 1);
+    EXPECT_EQ(m_window.m_status, "USB Keyboar remove or USB not get device");
+    tick();
+    EXPECT_EQ(m_window.m_status, "USB Device detect...");
+}
+
+TEST_F(TransferTest, SuccessfulTransferTickByTick) {
+    findKeypad();
+    program();
+
+    tick(); // T1 writes the first report
+    EXPECT_EQ(m_state.Layout_Req, 0);
+    EXPECT_EQ(written(), expectedReports(1));
+    EXPECT_EQ(m_window.m_status, kFound);
+
+    AcknowledgementKeyDown(m_state, kAckKeyA);
+    tick(); // T2 shows the successful write and writes the second report
+    EXPECT_EQ(m_window.m_status, kProgramming);
+    EXPECT_EQ(written(), expectedReports(2));
+
+    AcknowledgementKeyDown(m_state, kAckKeyB);
+    tick(); // T3
+    EXPECT_EQ(m_window.m_status, kOk);
+    EXPECT_EQ(m_window.m_boxClears, 1);
+    EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
+    EXPECT_EQ(m_state.Ack_Wait, 0);
+}
+
+TEST_F(TransferTest, FailureShowsOnTheTickAfterTheTenth) {
+    findKeypad();
+    run("PTAT" + Ticks(kAckTimeoutTicks - 2)); // ten ticks, never a B
+    EXPECT_EQ(m_window.m_status, kProgramming);
+    EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
+    tick();
+    EXPECT_EQ(m_window.m_status, kFailure);
+}
+
+struct ScriptCase {
+    const char* name;
+    std::string script; // after the keypad was found
+    QString finalStatus;
+    int reportsWritten;
+};
+
+void PrintTo(const ScriptCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class TransferScript : public TransferTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(TransferScript, EndsAsTheKeypadAnswers) {
+    findKeypad();
+    run(GetParam().script);
+    EXPECT_EQ(m_window.m_status, GetParam().finalStatus);
+    EXPECT_EQ(written(), expectedReports(GetParam().reportsWritten));
+    EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
+    EXPECT_EQ(m_window.m_boxClears, GetParam().finalStatus == kOk ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Acknowledgements, TransferScript,
+    ::testing::Values(ScriptCase{"AThenB", "PTATBT", kOk, 2},
+                      ScriptCase{"ATwice", "PTATAT", kOk, 2},
+                      ScriptCase{"NeverB", "PTAT" + Ticks(kAckTimeoutTicks - 1), kFailure, 2},
+                      ScriptCase{"NoAnswer", "P" + Ticks(kAckTimeoutTicks + 1), kFailure, 1},
+                      // Acknowledgements that no written report waits for are ignored.
+                      ScriptCase{"StrayAWhileIdle", "A" + Ticks(kAckTimeoutTicks + 2), kFound, 0},
+                      ScriptCase{"StrayABeforeFirstReport", "PATATBT", kOk, 2},
+                      ScriptCase{"EarlySecondA", "PTAATBT", kOk, 2},
+                      ScriptCase{"EarlyB", "PTB" + Ticks(kAckTimeoutTicks), kFailure, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A failed write shows no "Programming..." and ends in the time-out.
+TEST_F(TransferTest, FailedWriteEndsInFailure) {
+    struct WriteCase {
+        const char* name;
+        FixtureHidDevice keypad;
+        bool shortWrites;
+    };
+    FixtureHidDevice fullDevice;
+    fullDevice.node = FixtureNode::Symlink;
+    fullDevice.symlinkTarget = "/dev/full";
+    FixtureHidDevice withoutOutputReport;
+    withoutOutputReport.reportDescriptor = SampleDescriptors::mediaKeys();
+
+    for (const WriteCase& test : {WriteCase{"DeviceFull", fullDevice, false},
+                                  WriteCase{"ShortWrite", FixtureHidDevice{}, true},
+                                  WriteCase{"NoOutputReport", withoutOutputReport, false}}) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir dir;
+        HidFixtureTree tree(dir.path().toStdString());
+        tree.add(0, test.keypad);
+        SharedState state;
+        ScriptedDeviceIo io;
+        if (test.shortWrites) {
+            io.cutWritesShort();
+        }
+        RecordingWindow window;
+        for (int i = 0; i < kTicksToFirstSearch; ++i) {
+            TransferTick(state, tree.roots(), io, window);
+        }
+        ASSERT_EQ(state.Dev_Found, 1);
+        BuildProgRecord(kMacro, kSlot, state.Prog_Record);
+        state.Send_Req = 1;
+        state.Prog_Step = kPhaseFirstReport;
+        for (int i = 0; i <= kAckTimeoutTicks; ++i) {
+            TransferTick(state, tree.roots(), io, window);
+            EXPECT_NE(window.m_status, kProgramming);
+        }
+        EXPECT_EQ(window.m_status, kFailure);
+        ReleaseKeypad(state, io);
+    }
+}
+
+} // namespace
