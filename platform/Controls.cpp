@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include "platform/ErrorDisplay.h"
+#include "platform/FontMapping.h"
 #include "platform/Errors.h"
 #include "platform/TForm.h"
 
@@ -187,10 +188,7 @@ void TControl::SetEnabled(bool enabled) { m_widget->setEnabled(enabled); }
 void TControl::SetCursor(TCursor cursor) { m_widget->setCursor(cursorShape(cursor)); }
 
 void TControl::SetFont(const TFont& font) {
-    QFont qfont(font.name);
-    qfont.setPixelSize(font.height);
-    qfont.setBold(font.bold);
-    m_widget->setFont(qfont);
+    m_widget->setFont(ToQFont(font));
     setTextColor(m_widget, font.color);
 }
 

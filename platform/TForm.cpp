@@ -1,6 +1,7 @@
 #include "platform/TForm.h"
 
 #include "platform/ErrorDisplay.h"
+#include "platform/FontMapping.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -51,10 +52,7 @@ void TForm::SetColor(const TColor& color) {
 }
 
 void TForm::SetFont(const TFont& font) {
-    QFont qfont(font.name);
-    qfont.setPixelSize(font.height);
-    qfont.setBold(font.bold);
-    m_widget->setFont(qfont);
+    m_widget->setFont(ToQFont(font));
 }
 
 void TForm::SetMinimizeOnlyBorderIcons() {
