@@ -1,0 +1,99 @@
+// The keypad search as the program runs it, against the real /sys and /dev paths, which
+// umockdev's preload library (umockdev-wrapper) redirects into an emulated device tree.
+
+#include "HidFixtureTree.h"
+
+#include "device/KeypadSearch.h"
+#include "device/ProgRecord.h"
+#include "device/Transfer.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <umockdev.h>
+
+namespace {
+
+constexpr std::uint32_t kKeypadReportBytes = 33;
+
+std::string HexText(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    }
+    return text;
+}
+
+// A hidraw node with its HID device, USB interface and USB device, in umockdev's device
+// description format, shaped as the kernel lays them out. The node is a plain file holding
+// one byte, so that reports written to it can be read back.
+std::string UsbHidDevice(unsigned number, const std::string& usbPort, const std::string& hidName,
+                         const std::string& hidId, const std::string& bcdDevice,
+                         const std::vector<std::uint8_t>& descriptor) {
+    const std::string usbDevice = "/devices/pci0000:00/0000:00:14.0/usb1/" + usbPort;
+    const std::string usbInterface = usbDevice + "/" + usbPort + ":1.0";
+    const std::string hidDevice = usbInterface + "/" + hidName;
+    const std::string node = "hidraw" + std::to_string(number);
+    return "P: " + hidDevice + "/hidraw/" + node + "\nN: " + node + "=00\nE: DEVNAME=/dev/" + node +
+           "\nE: SUBSYSTEM=hidraw\nA: dev=243:" + std::to_string(number) + "\nL: device=../../../" +
+           hidName + "\n\n" + "P: " + hidDevice + "\nE: HID_ID=" + hidId +
+           "\nE: SUBSYSTEM=hid\nH: report_descriptor=" + HexText(descriptor) + "\n\n" +
+           "P: " + usbInterface + "\nE: DEVTYPE=usb_interface\nE: SUBSYSTEM=usb\n\n" +
+           "P: " + usbDevice +
+           "\nE: DEVTYPE=usb_device\nE: SUBSYSTEM=usb\nA: bcdDevice=" + bcdDevice + "\n\n";
+}
+
+class NoTransferWindow final : public TransferWindow {
+public:
+    void showStatusAsSimplePanel() override {}
+    void setStatusText(const QString&) override {}
+    void clearAcknowledgementBox() override {}
+};
+
+TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload == nullptr || std::string(preload).find("umockdev") == std::string::npos) {
+        GTEST_SKIP() << "run this program under umockdev-wrapper";
+    }
+    UMockdevTestbed* testbed = umockdev_testbed_new();
+    const std::string devices =
+        UsbHidDevice(0, "1-3", "0003:046D:C31C.0001", "0003:0000046D:0000C31C", "6400",
+                     SampleDescriptors::bootKeyboard()) +
+        UsbHidDevice(1, "1-2", "0003:FFFF:0200.0002", "0003:0000FFFF:00000200", "0101",
+                     SampleDescriptors::keypad());
+    GError* error = nullptr;
+    ASSERT_TRUE(umockdev_testbed_add_from_string(testbed, devices.c_str(), &error))
+        << (error != nullptr ? error->message : "");
+    ::unsetenv("HID_SYSROOT");
+
+    SharedState state;
+    PosixDeviceIo io;
+    NoTransferWindow window;
+    const HidRoots roots = HidRootsFromEnvironment();
+    for (int tick = 0; tick < 3; ++tick) {
+        TransferTick(state, roots, io, window);
+    }
+    ASSERT_EQ(state.Dev_Found, 1);
+    EXPECT_EQ(state.Out_Len, kKeypadReportBytes);
+
+    BuildProgRecord({"2,04"}, 2, state.Prog_Record);
+    state.Send_Req = 1;
+    state.Prog_Step = kPhaseFirstReport;
+    TransferTick(state, roots, io, window);
+    ReleaseKeypad(state, io);
+
+    gchar* root = umockdev_testbed_get_root_dir(testbed);
+    std::ifstream node(std::string(root) + "/dev/hidraw1", std::ios::binary);
+    const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(node),
+                                            std::istreambuf_iterator<char>()};
+    EXPECT_EQ(written,
+              BuildOutputReport(state.Prog_Record, ReportWindow::First, kKeypadReportBytes));
+    g_free(root);
+    g_object_unref(testbed);
+}
+
+} // namespace
