@@ -15,11 +15,13 @@ enum class KeypadKeyLook : std::uint8_t {
     Marked,   // slot holding a macro, or key held down: lit cap, indicator on
 };
 
+// Sizes in pixels.
 inline constexpr QSize kKeypadKeySize{71, 71};
 inline constexpr QSize kKeypadEnterKeySize{72, 145};
 inline constexpr QSize kCommandGlyphSize{107, 33};
 
+// A keypad key cap of `size` pixels on the keypad window's white.
 QImage drawKeypadKey(QSize size, KeypadKeyLook look);
 
-// A command button's glyph: `word` centred in `ink` on the button colour.
+// A command button's glyph, kCommandGlyphSize: `word` centred in `ink` on the button colour.
 QImage drawCommandGlyph(const QString& word, QColor ink);
