@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,6 +26,7 @@ constexpr std::size_t kMaxDescriptorBytes = 4096; // the kernel's report descrip
 constexpr std::size_t kReadChunkBytes = 1024;
 constexpr int kHexBase = 16;
 constexpr std::uint32_t kMaxBcdDevice = 0xFFFF;
+constexpr std::size_t kHidIdFields = 3; // bus:vendor:product
 constexpr std::string_view kUsbSubsystem = "usb";
 constexpr std::string_view kUsbDeviceType = "usb_device";
 
@@ -34,19 +36,24 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t ma
     if (fd < 0) {
         return std::nullopt;
     }
-    std::string content;
+    std::optional<std::string> content(std::in_place);
     char chunk[kReadChunkBytes];
     for (;;) {
         const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count == 0) {
+            break;
+        }
         if (count < 0 && errno == EINTR) {
             continue;
         }
-        if (count <= 0 || content.size() + static_cast<std::size_t>(count) > maxBytes) {
-            ::close(fd);
-            return count == 0 ? std::optional<std::string>(std::move(content)) : std::nullopt;
+        if (count < 0 || content->size() + static_cast<std::size_t>(count) > maxBytes) {
+            content.reset();
+            break;
         }
-        content.append(chunk, static_cast<std::size_t>(count));
+        content->append(chunk, static_cast<std::size_t>(count));
     }
+    ::close(fd);
+    return content;
 }
 
 // The value of `key` in a uevent file ("KEY=value" lines).
@@ -76,6 +83,18 @@ std::optional<std::uint32_t> ParseHex(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(separator, start);
+        fields.push_back(text.substr(start, end - start));
+        if (end == std::string_view::npos) {
+            return fields;
+        }
+        start = end + 1;
+    }
 }
 
 std::string_view TrimLineEnd(std::string_view text) {
@@ -158,14 +177,12 @@ std::optional<HidAttributes> ReadHidAttributes(const HidRoots& roots, const std:
     if (!hidId) {
         return std::nullopt;
     }
-    const std::string_view id(*hidId);
-    const std::size_t vendorStart = id.find(':') + 1;
-    const std::size_t productStart = id.find(':', vendorStart) + 1;
-    if (vendorStart == 0 || productStart == 0 || !ParseHex(id.substr(0, vendorStart - 1))) {
+    const std::vector<std::string_view> fields = Split(*hidId, ':');
+    if (fields.size() != kHidIdFields || !ParseHex(fields[0])) {
         return std::nullopt;
     }
-    const auto vendor = ParseHex(id.substr(vendorStart, productStart - 1 - vendorStart));
-    const auto product = ParseHex(id.substr(productStart));
+    const auto vendor = ParseHex(fields[1]);
+    const auto product = ParseHex(fields[2]);
     const auto version = ReadUsbVersion(roots, hidDevice);
     if (!vendor || !product || !version) {
         return std::nullopt;

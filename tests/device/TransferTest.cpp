@@ -206,46 +206,50 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"EarlyB", "PTB" + Ticks(kAckTimeoutTicks), kFailure, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A failed write shows no "Programming..." and ends in the time-out.
-TEST_F(TransferTest, FailedWriteEndsInFailure) {
-    struct WriteCase {
-        const char* name;
-        FixtureHidDevice keypad;
-        bool shortWrites;
-    };
-    FixtureHidDevice fullDevice;
-    fullDevice.node = FixtureNode::Symlink;
-    fullDevice.symlinkTarget = "/dev/full";
-    FixtureHidDevice withoutOutputReport;
-    withoutOutputReport.reportDescriptor = SampleDescriptors::mediaKeys();
+struct WriteFailureCase {
+    const char* name;
+    FixtureHidDevice keypad;
+    bool shortWrites;
+};
 
-    for (const WriteCase& test : {WriteCase{"DeviceFull", fullDevice, false},
-                                  WriteCase{"ShortWrite", FixtureHidDevice{}, true},
-                                  WriteCase{"NoOutputReport", withoutOutputReport, false}}) {
-        SCOPED_TRACE(test.name);
-        QTemporaryDir dir;
-        HidFixtureTree tree(dir.path().toStdString());
-        tree.add(0, test.keypad);
-        SharedState state;
-        ScriptedDeviceIo io;
-        if (test.shortWrites) {
-            io.cutWritesShort();
-        }
-        RecordingWindow window;
-        for (int i = 0; i < kTicksToFirstSearch; ++i) {
-            TransferTick(state, tree.roots(), io, window);
-        }
-        ASSERT_EQ(state.Dev_Found, 1);
-        BuildProgRecord(kMacro, kSlot, state.Prog_Record);
-        state.Send_Req = 1;
-        state.Prog_Step = kPhaseFirstReport;
-        for (int i = 0; i <= kAckTimeoutTicks; ++i) {
-            TransferTick(state, tree.roots(), io, window);
-            EXPECT_NE(window.m_status, kProgramming);
-        }
-        EXPECT_EQ(window.m_status, kFailure);
-        ReleaseKeypad(state, io);
-    }
+void PrintTo(const WriteFailureCase& test, std::ostream* out) {
+    *out << test.name;
 }
+
+FixtureHidDevice KeypadNodeLinkedTo(const std::string& target) {
+    FixtureHidDevice keypad;
+    keypad.node = FixtureNode::Symlink;
+    keypad.symlinkTarget = target;
+    return keypad;
+}
+
+FixtureHidDevice KeypadWithoutOutputReport() {
+    FixtureHidDevice keypad;
+    keypad.reportDescriptor = SampleDescriptors::mediaKeys();
+    return keypad;
+}
+
+class FailedWrite : public TransferTest, public ::testing::WithParamInterface<WriteFailureCase> {};
+
+// A failed write shows no "Programming..." and ends in the time-out.
+TEST_P(FailedWrite, EndsInFailure) {
+    if (GetParam().shortWrites) {
+        m_io.cutWritesShort();
+    }
+    findKeypad(GetParam().keypad);
+    program();
+    for (int i = 0; i <= kAckTimeoutTicks; ++i) {
+        tick();
+        EXPECT_NE(m_window.m_status, kProgramming);
+    }
+    EXPECT_EQ(m_window.m_status, kFailure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, FailedWrite,
+    ::testing::Values(WriteFailureCase{"DeviceFull", KeypadNodeLinkedTo("/dev/full"), false},
+                      WriteFailureCase{"ShortWrite", FixtureHidDevice{}, true},
+                      WriteFailureCase{"NoOutputReport", KeypadWithoutOutputReport(), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
