@@ -1,12 +1,14 @@
 #include "editor/TForm2.h"
+#include "editor/Utf8View.h"
 
 #include "platform/BuiltinPictures.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kClientWidth = 976;
 constexpr int kClientHeight = 412;
-constexpr unsigned kDoubleClickTicks = 400; // ms
 const TFont kFormFont{QStringLiteral("Tahoma"), 11, false, clBlack};
 const TFont kCaptionFont{QStringLiteral("Tahoma"), 16, true, clBlack};
 const TFont kNumLockFont{QStringLiteral("Tahoma"), 13, true, clBlack};
@@ -53,12 +55,45 @@ const MemoRow kMemos[] = {
 constexpr int kButtonTop = 298;
 constexpr int kButtonWidth = 120;
 constexpr int kButtonHeight = 33;
+// Captions of the hidden stroke lists, left of the lists they name; never shown.
+constexpr int kListCaptionLeft = 440;
+const LabelRow kHiddenLabels[] = {
+    {&TForm2::Dec_Label, "Dec_Label", kListCaptionLeft, 151, 56, 13, "十進制"},
+    {&TForm2::Hex_Label, "Hex_Label", kListCaptionLeft, 4, 56, 13, "十六進制"},
+};
+
 const ButtonRow kButtons[] = {
     {&TForm2::SpeedButton1, "SpeedButton1", 22},
     {&TForm2::SpeedButton2, "SpeedButton2", 152},
     {&TForm2::SpeedButton3, "SpeedButton3", 282},
     {&TForm2::SpeedButton4, "SpeedButton4", 412},
 };
+
+// The keys whose handlers are their own rather than the shared press and release.
+using MouseHandler = void (TForm2::*)(TObject*, TMouseButton, TShiftState, int, int);
+struct OwnHandlers {
+    std::string_view name;
+    MouseHandler mouseDown; // nullptr: the shared press
+    MouseHandler mouseUp;
+};
+const OwnHandlers kOwnHandlers[] = {
+    {"KeyNum1L", nullptr, &TForm2::KeyNum1LMouseUp},
+    {"WIN", nullptr, &TForm2::WINMouseUp},
+    {"Image2", nullptr, &TForm2::Image2MouseUp},
+    {"KeyShift1L", &TForm2::KeyShift1LMouseDown, &TForm2::KeyShift1LMouseUp},
+    {"KeyShift2L", &TForm2::KeyShift2LMouseDown, &TForm2::KeyShift2LMouseUp},
+    {"KeyCtrl1L", &TForm2::KeyCtrl1LMouseDown, &TForm2::KeyCtrl1LMouseUp},
+    {"KeyCtrl2L", &TForm2::KeyCtrl2LMouseDown, &TForm2::KeyCtrl2LMouseUp},
+    {"KeyAlt1L", &TForm2::KeyAlt1LMouseDown, &TForm2::KeyAlt1LMouseUp},
+    {"KeyAlt2L", &TForm2::KeyAlt2LMouseDown, &TForm2::KeyAlt2LMouseUp},
+};
+
+const OwnHandlers* ownHandlersOf(const KeyboardKey& key) {
+    const auto* found =
+        std::find_if(std::begin(kOwnHandlers), std::end(kOwnHandlers),
+                     [&key](const OwnHandlers& row) { return row.name == key.name; });
+    return found == std::end(kOwnHandlers) ? nullptr : found;
+}
 
 } // namespace
 
@@ -71,7 +106,12 @@ TForm2::TForm2(SharedState& state) : m_state(state) {
     buildControls();
     SetDoubleBuffered(true);
     Timer1.SetEnabled(false);
-    Timer1.SetInterval(kDoubleClickTicks);
+    Timer1.SetInterval(kTimer1Interval);
+    Timer1.OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
+}
+
+TImage& TForm2::keyImage(const KeyboardKey& key) const {
+    return *m_keyImages.at(static_cast<std::size_t>(&key - kKeyboardKeys.data()));
 }
 
 void TForm2::buildControls() {
@@ -80,14 +120,22 @@ void TForm2::buildControls() {
     Image1->SetBounds(0, 0, 970, 280);
     Image1->SetTransparent(true);
     Image1->Picture().LoadFromFile(BuiltinPicture(QStringLiteral("editor/background.gif")));
+    buildKeyImages();
 
-    for (const LabelRow& row : kLabels) {
+    const auto makeLabel = [this](const LabelRow& row, const TFont& font) -> TLabel& {
         TLabel& label = Make<TLabel>();
         label.SetName(QString::fromLatin1(row.name));
         label.SetBounds(row.x, row.y, row.width, row.height);
-        label.SetFont(kCaptionFont);
-        label.SetCaption(QString::fromLatin1(row.caption));
+        label.SetFont(font);
+        label.SetCaption(QString::fromUtf8(row.caption));
         this->*row.member = &label;
+        return label;
+    };
+    for (const LabelRow& row : kLabels) {
+        makeLabel(row, kCaptionFont);
+    }
+    for (const LabelRow& row : kHiddenLabels) {
+        makeLabel(row, kFormFont).SetVisible(false);
     }
     Label115 = &Make<TLabel>();
     Label115->SetName(QStringLiteral("Label115"));
@@ -129,5 +177,54 @@ void TForm2::buildControls() {
         memo.SetTabOrder(row.tabOrder);
         memo.SetVisible(false);
         this->*row.member = &memo;
+    }
+}
+
+// Key images lie above the background in table order, so a later row covers an earlier one
+// where two overlap.
+void TForm2::buildKeyImages() {
+    for (std::size_t i = 0; i < kKeyboardKeys.size(); ++i) {
+        const KeyboardKey& key = kKeyboardKeys[i];
+        TImage& image = Make<TImage>();
+        const QString name = fromUtf8View(key.name);
+        image.SetName(name);
+        image.SetBounds(key.x, key.y, key.width, key.height);
+        image.SetCursor(TCursor::crHandPoint);
+        image.SetTransparent(true);
+        image.SetAutoSize(true);
+        image.Picture().LoadFromFile(
+            BuiltinPicture(QStringLiteral("editor/keys/%1.gif").arg(name)));
+        m_keyImages[i] = &image;
+        connectKeyImage(image, key);
+    }
+}
+
+void TForm2::connectKeyImage(TImage& image, const KeyboardKey& key) {
+    if (key.kind == KeyKind::CapsLock) {
+        image.SetEnabled(false);
+        return;
+    }
+    const auto bound = [this](MouseHandler handler) -> TMouseEvent {
+        return [this, handler](TObject* sender, TMouseButton button, TShiftState shift, int x,
+                               int y) { (this->*handler)(sender, button, shift, x, y); };
+    };
+    const OwnHandlers* own = ownHandlersOf(key);
+    if (own != nullptr && own->mouseDown != nullptr) {
+        image.OnMouseDown = bound(own->mouseDown);
+    } else {
+        image.OnMouseDown = [this, &key](TObject*, TMouseButton, TShiftState, int, int) {
+            KeyMouseDown(key);
+        };
+    }
+    if (own != nullptr) {
+        image.OnMouseUp = bound(own->mouseUp);
+    } else if (key.kind == KeyKind::PadDigit) {
+        image.OnMouseUp = [this, &key](TObject*, TMouseButton, TShiftState, int, int) {
+            NumPadDigitMouseUp(key);
+        };
+    } else {
+        image.OnMouseUp = [this, &key](TObject*, TMouseButton, TShiftState, int, int) {
+            KeyMouseUp(key);
+        };
     }
 }

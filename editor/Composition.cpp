@@ -1,0 +1,137 @@
+// Composition of one stroke from a key's texts: display segment, stroke line and hex line.
+
+#include "editor/ModifierBits.h"
+#include "editor/TForm2.h"
+
+#include "platform/Errors.h"
+#include "platform/RunTime.h"
+
+namespace {
+
+constexpr int kMaxStrokes = 30;
+
+// HID usages that choose their text by their own rule.
+constexpr int kFirstLetter = 4;   // a
+constexpr int kLastLetter = 29;   // z
+constexpr int kFirstPadCode = 89; // numeric-pad 1
+constexpr int kLastPadCode = 99;  // numeric-pad decimal point
+constexpr int kUsageMask = 0xFF;  // the stroke carries the usage's low byte
+constexpr int kHexDigits = 2;
+
+// The prefix of a stroke, built bit by bit in this order. A Ctrl bit starts the prefix afresh,
+// so right Ctrl drops whatever the left-hand keys put there.
+struct PrefixRule {
+    std::uint8_t bit;
+    const char* word;
+    bool startsAfresh;
+};
+constexpr PrefixRule kPrefixRules[] = {
+    {ModBit::LeftCtrl, "Ctrl+", true},     {ModBit::LeftShift, "Shift+", false},
+    {ModBit::LeftAlt, "Alt+", false},      {ModBit::RightCtrl, "Ctrl+", true},
+    {ModBit::RightShift, "Shift+", false}, {ModBit::RightAlt, "Alt+", false},
+};
+
+QString strokePrefix(std::uint8_t modFlags) {
+    QString prefix;
+    for (const PrefixRule& rule : kPrefixRules) {
+        if ((modFlags & rule.bit) == 0) {
+            continue;
+        }
+        if (rule.startsAfresh) {
+            prefix.clear();
+        }
+        prefix += QLatin1String(rule.word);
+    }
+    return prefix;
+}
+
+// The usage after the code string's first comma, reduced to a byte. Throws ConvertError.
+std::uint8_t usageOf(const QString& codeString) {
+    const qsizetype comma = codeString.indexOf(u',');
+    if (comma < 0) {
+        throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(codeString));
+    }
+    return static_cast<std::uint8_t>(StrToInt(QStringView(codeString).mid(comma + 1)) & kUsageMask);
+}
+
+bool isLetter(int usage) {
+    return usage >= kFirstLetter && usage <= kLastLetter;
+}
+bool isPadCode(int usage) {
+    return usage >= kFirstPadCode && usage <= kLastPadCode;
+}
+
+} // namespace
+
+void TForm2::Spec_Key_Prc(QString baseText, QString alternateText, QString codeString) {
+    // Converted first: a code string that is no number leaves the macro and its state as
+    // they were.
+    const std::uint8_t usage = usageOf(codeString);
+    SharedState& s = m_state;
+    TStrings& segments = KeyCode->Lines();
+    TStrings& strokes = KeyNum->Lines();
+
+    removeModifierLine();
+
+    QString strokeText = strokePrefix(s.Mod_Flags);
+    const bool shift = (s.Mod_Flags & ModBit::AnyShift) != 0;
+    if (isPadCode(usage) && (s.Mod_Flags & ModBit::NumLock) != 0) {
+        strokeText += baseText;
+    } else if (isLetter(usage) && (shift || (s.Mod_Flags & ModBit::RightCtrl) != 0)) {
+        strokeText += alternateText;
+    } else if (shift) {
+        strokeText += alternateText;
+    } else if (isPadCode(usage)) {
+        strokeText += alternateText;
+        s.Mod_Text = QStringLiteral("Alt+");
+    } else {
+        strokeText += baseText;
+    }
+
+    if (!isPadCode(usage)) {
+        s.Alt_Code = 0;
+    }
+
+    // A running Alt code replaces its own segment, the last one.
+    const bool altSegment = s.Alt_Code != 0;
+    const bool replacesLast = altSegment && s.Alt_First != 0 && segments.Count() > 0;
+    const int newSegment = segments.Count() - (replacesLast ? 1 : 0);
+    // Line_Val takes the new segment's length at its index, Grp_Count an Alt segment's stroke
+    // count at its number (index + 1). Thirty strokes keep both inside their entries; a macro
+    // loaded with more segments than strokes is full once no entry is left.
+    const int lastEntryUsed = altSegment ? newSegment + 1 : newSegment;
+    const bool full = strokes.Count() >= kMaxStrokes || lastEntryUsed >= kLineValEntries;
+
+    if (!full) {
+        if (altSegment) {
+            if (replacesLast) {
+                segments.Delete(newSegment);
+                QString text = KeyCodex->Text();
+                text.chop(s.Line_Val[static_cast<std::size_t>(newSegment)]);
+                KeyCodex->SetText(text);
+                s.Macro_Text = text;
+            }
+            s.Line_Val[static_cast<std::size_t>(newSegment)] =
+                static_cast<std::int32_t>(s.Mod_Text.size());
+            s.Macro_Text += s.Mod_Text;
+            KeyCodex->SetText(s.Macro_Text);
+            segments.Add(s.Mod_Text);
+            ++s.Alt_Digits;
+            s.Grp_Count[static_cast<std::size_t>(newSegment + 1)] = s.Alt_Digits;
+            s.Alt_First = 1;
+        } else {
+            s.Macro_Text += strokeText;
+            KeyCodex->SetText(s.Macro_Text);
+            s.Line_Val[static_cast<std::size_t>(newSegment)] =
+                static_cast<std::int32_t>(strokeText.size());
+            segments.Add(strokeText);
+        }
+        strokes.Add(IntToStr(s.Mod_Flags) + codeString);
+        Hex_Text->Lines().Add(IntToHex(s.Mod_Flags, kHexDigits) + QLatin1Char(',') +
+                              IntToHex(usage, kHexDigits));
+        Text_Lines->SetCaption(IntToStr(strokes.Count()));
+    }
+
+    // Locked modifiers and NumLock carry over to the next stroke; the rest apply to one.
+    s.Mod_Flags &= static_cast<std::uint8_t>(ModBit::NumLock | (s.Mod_Lock & ModBit::Modifiers));
+}
