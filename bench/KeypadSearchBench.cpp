@@ -1,4 +1,4 @@
-#include "HidFixtureTree.h"
+#include "tools/hidfixture/HidFixtureTree.h"
 
 #include "device/KeypadSearch.h"
 

@@ -1,5 +1,5 @@
 #include "DeviceTestSupport.h"
-#include "HidFixtureTree.h"
+#include "tools/hidfixture/HidFixtureTree.h"
 
 #include "device/KeypadSearch.h"
 

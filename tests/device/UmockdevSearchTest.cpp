@@ -1,7 +1,7 @@
 // The keypad search as the program runs it, against the real /sys and /dev paths, which
 // umockdev's preload library (umockdev-wrapper) redirects into an emulated device tree.
 
-#include "HidFixtureTree.h"
+#include "tools/hidfixture/HidFixtureTree.h"
 
 #include "device/KeypadSearch.h"
 #include "device/ProgRecord.h"
