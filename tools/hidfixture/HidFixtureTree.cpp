@@ -99,9 +99,12 @@ template <typename... Args> std::string format(const char* pattern, Args... args
     return buffer;
 }
 
+// Makes the USB device at `dir` unless it is there already (a later interface of it).
 void makeUsbDevice(const fs::path& dir, const fs::path& usbSubsystem, unsigned version,
                    const std::string& extraUevent) {
-    fs::create_directories(dir);
+    if (!fs::create_directories(dir)) {
+        return;
+    }
     writeFile(dir / "uevent", "DEVTYPE=usb_device\n" + extraUevent);
     writeFile(dir / "bcdDevice", format("%04x\n", version));
     linkTo(dir / "subsystem", usbSubsystem);
@@ -124,7 +127,8 @@ HidFixtureTree::HidFixtureTree(fs::path root)
 }
 
 std::string HidFixtureTree::add(unsigned number, const FixtureHidDevice& device) {
-    const unsigned port = number + 1;
+    const unsigned port = device.usbPort != 0 ? device.usbPort : number + 1;
+    const unsigned hidSequence = number + 1;
     fs::path parent = m_sys / "devices/virtual/misc/uhid";
     unsigned busType = kVirtualBusType;
     if (device.usbVersion) {
@@ -132,7 +136,11 @@ std::string HidFixtureTree::add(unsigned number, const FixtureHidDevice& device)
         makeUsbDevice(usbDevice, m_sys / "bus/usb", *device.usbVersion,
                       format("PRODUCT=%x/%x/%x\n", device.vendor, device.product,
                              unsigned{*device.usbVersion}));
-        parent = usbDevice / format("1-%u:1.0", port);
+        unsigned interfaceNumber = 0;
+        while (fs::exists(usbDevice / format("1-%u:1.%u", port, interfaceNumber))) {
+            ++interfaceNumber;
+        }
+        parent = usbDevice / format("1-%u:1.%u", port, interfaceNumber);
         fs::create_directories(parent);
         writeFile(parent / "uevent", "DEVTYPE=usb_interface\nINTERFACE=3/0/0\n");
         linkTo(parent / "subsystem", m_sys / "bus/usb");
@@ -140,7 +148,7 @@ std::string HidFixtureTree::add(unsigned number, const FixtureHidDevice& device)
     }
 
     const fs::path hidDevice =
-        parent / format("%04X:%04X:%04X.%04X", busType, device.vendor, device.product, port);
+        parent / format("%04X:%04X:%04X.%04X", busType, device.vendor, device.product, hidSequence);
     fs::create_directories(hidDevice);
     writeFile(hidDevice / "uevent",
               format("HID_ID=%04X:%08X:%08X\n", busType, device.vendor, device.product) +

@@ -37,6 +37,10 @@ struct FixtureHidDevice {
     std::uint32_t vendor = 0xFFFF;
     std::uint32_t product = 0x0200;
     std::optional<std::uint16_t> usbVersion = 0x0101; // bcdDevice; nullopt: not a USB device
+    // Root-hub port of the USB device; 0: a port of the node's own (its number + 1). Nodes
+    // added with the same port are interfaces of one USB device, numbered in the order they
+    // are added; the first of them sets the device's version and vendor and product ids.
+    unsigned usbPort = 0;
     std::vector<std::uint8_t> reportDescriptor = SampleDescriptors::keypad();
     FixtureNode node = FixtureNode::PlainFile;
     std::string symlinkTarget;

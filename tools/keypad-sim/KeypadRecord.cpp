@@ -1,0 +1,139 @@
+#include "tools/keypad-sim/KeypadRecord.h"
+
+#include "device/ProgRecord.h"
+#include "editor/KeyboardTable.h"
+
+#include <charconv>
+#include <cstdio>
+#include <numeric>
+#include <string_view>
+
+namespace {
+
+// The record is 65 bytes: the two reports' data bytes follow each other from offset 1 on.
+constexpr std::size_t kRecordBytes = 1 + 2 * (kKeypadReportBytes - 1);
+constexpr std::size_t kHeaderOffset = 1;
+constexpr std::size_t kSlotOffset = 2;
+constexpr std::size_t kStrokeAreaOffset = 3;
+constexpr std::size_t kStrokeAreaBytes = 2 * kMaxStrokes;
+constexpr std::size_t kPaddingOffset = kStrokeAreaOffset + kStrokeAreaBytes; // always 0
+constexpr std::size_t kChecksumOffset = kPaddingOffset + 1;
+static_assert(kChecksumOffset + 1 == kRecordBytes);
+
+constexpr std::size_t kByteFormatChars = 8;
+
+using RecordBytes = std::array<std::uint8_t, kRecordBytes>;
+
+// The HID keyboard modifier byte, bit 0 first.
+constexpr std::array<std::string_view, 8> kModifierNames = {
+    "LCtrl", "LShift", "LAlt", "LWin", "RCtrl", "RShift", "RAlt", "RWin",
+};
+
+std::string ByteText(const char* pattern, unsigned value) {
+    char text[kByteFormatChars];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+// The legend of the first key of the editor's keyboard that sends `usage`.
+std::optional<std::string_view> UsageName(std::uint8_t usage) {
+    for (const KeyboardKey& key : kKeyboardKeys) {
+        if (key.codeString.size() < 2) {
+            continue;
+        }
+        const std::string_view digits = key.codeString.substr(1);
+        unsigned value = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error == std::errc() && end == digits.data() + digits.size() && value == usage) {
+            return key.baseText;
+        }
+    }
+    return std::nullopt;
+}
+
+RecordBytes Assemble(const KeypadReport& first, const KeypadReport& second) {
+    RecordBytes record{};
+    for (std::size_t i = 1; i < kKeypadReportBytes; ++i) {
+        record[i] = first[i];
+        record[kKeypadReportBytes - 1 + i] = second[i];
+    }
+    return record;
+}
+
+} // namespace
+
+bool BeginsRecord(const KeypadReport& report) {
+    return report[0] == 0 && report[kHeaderOffset] == kRecordHeader;
+}
+
+RecordCheck DecodeRecord(const KeypadReport& first, const KeypadReport& second) {
+    if (first[0] != 0 || second[0] != 0) {
+        return {std::nullopt, "report ID is not 0"};
+    }
+    const RecordBytes record = Assemble(first, second);
+    if (record[kHeaderOffset] != kRecordHeader) {
+        return {std::nullopt,
+                "header is " + ByteText("0x%02X", record[kHeaderOffset]) + ", not 0x55"};
+    }
+    const int slot = record[kSlotOffset];
+    if (slot > kHighestKeypadSlot) {
+        return {std::nullopt, "slot " + std::to_string(slot) + " does not exist"};
+    }
+    KeypadMacro macro{slot, {}};
+    std::size_t offset = kStrokeAreaOffset;
+    for (; offset < kPaddingOffset && record[offset] != kStrokeTerminator; offset += 2) {
+        macro.strokes.push_back(KeyStroke{record[offset], record[offset + 1]});
+    }
+    // Past the terminator (if any), up to the checksum, every byte is 0.
+    const bool terminated = offset < kPaddingOffset;
+    for (std::size_t rest = terminated ? offset + 1 : offset; rest < kChecksumOffset; ++rest) {
+        if (record[rest] != 0) {
+            return {std::nullopt, "byte " + std::to_string(rest) + " after the last stroke is " +
+                                      ByteText("0x%02X", record[rest]) + ", not 0"};
+        }
+    }
+    const auto strokeArea = std::span(record).subspan(kStrokeAreaOffset, kStrokeAreaBytes);
+    const auto checksum =
+        static_cast<std::uint8_t>(std::accumulate(strokeArea.begin(), strokeArea.end(), 0U));
+    if (record[kChecksumOffset] != checksum) {
+        return {std::nullopt, "checksum is " + ByteText("0x%02X", record[kChecksumOffset]) +
+                                  ", the strokes add up to " + ByteText("0x%02X", checksum)};
+    }
+    return {std::move(macro), {}};
+}
+
+std::string DescribeStroke(const KeyStroke& stroke) {
+    std::string text;
+    for (std::size_t bit = 0; bit < kModifierNames.size(); ++bit) {
+        if ((stroke.modifier >> bit) & 1U) {
+            text.append(kModifierNames[bit]).append("+");
+        }
+    }
+    if (const std::optional<std::string_view> name = UsageName(stroke.usage)) {
+        return text.append(*name);
+    }
+    return text + "usage " + ByteText("0x%02X", stroke.usage);
+}
+
+std::string DescribeMacro(const KeypadMacro& macro) {
+    std::string text = "slot " + std::to_string(macro.slot) + ":";
+    if (macro.strokes.empty()) {
+        return text + " no strokes";
+    }
+    const char* separator = " ";
+    for (const KeyStroke& stroke : macro.strokes) {
+        text += separator + DescribeStroke(stroke) + " (" + ByteText("%02X", stroke.modifier) +
+                " " + ByteText("%02X", stroke.usage) + ")";
+        separator = ", ";
+    }
+    return text;
+}
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += ByteText("%02X", byte);
+    }
+    return text;
+}

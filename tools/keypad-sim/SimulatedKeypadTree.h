@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// The device tree of a simulated keypad, in the layout the keypad search reads below
+// HID_SYSROOT (<root>/sys/class/hidraw/..., <root>/dev/hidrawN). Like the real keypad it is
+// one USB device with two HID interfaces, both vendor 0xFFFF and product 0x0200:
+// - hidraw0, the keyboard interface (a boot keyboard), whose node is a plain empty file;
+// - hidraw1, the programming interface (Consumer Control 0x000C/0x0001 with a 32-byte output
+//   report without report ID), whose node is a FIFO the simulator reads the reports from.
+struct SimulatedKeypadTree {
+    std::string keyboardNode;
+    std::string programmingNode;
+};
+
+inline constexpr std::uint16_t kKeypadUsbVersion = 0x0101;
+
+// Builds the tree in the existing, empty directory `root`; `usbVersion` is the USB device's
+// bcdDevice. Throws std::runtime_error or std::filesystem::filesystem_error on failure.
+SimulatedKeypadTree BuildSimulatedKeypadTree(const std::filesystem::path& root,
+                                             std::uint16_t usbVersion);

@@ -1,0 +1,379 @@
+#include "tools/keypad-sim/Simulator.h"
+
+#include "tools/keypad-sim/XKeyTyper.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <string_view>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kSignalExitBase = 128; // a command killed by signal N ends the simulator with 128 + N
+constexpr std::size_t kReadChunkBytes = 4096;
+constexpr std::size_t kNodeEventBufferBytes = 4096;
+constexpr const char* kTemporaryDirTemplate = "padprog-keypad-XXXXXX";
+constexpr std::array<const char*, 2> kTreeTopDirs = {"sys", "dev"};
+constexpr std::array<int, 4> kHandledSignals = {SIGINT, SIGTERM, SIGHUP, SIGCHLD};
+
+// A file descriptor, closed with its owner.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// `fd`, or a std::runtime_error naming `what` and the system's reason when it is negative.
+int Checked(int fd, const std::string& what) {
+    if (fd < 0) {
+        throw std::runtime_error(what + ": " + std::strerror(errno));
+    }
+    return fd;
+}
+
+void Say(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void Complain(const std::string& line) {
+    std::fputs(("padprog-keypad-sim: " + line + "\n").c_str(), stderr);
+}
+
+// The directory the tree is built in. The tree goes with it: the whole directory when this
+// object made it, else only what the tree put into it.
+class TreeDirectory {
+public:
+    explicit TreeDirectory(const fs::path& requested) {
+        if (requested.empty()) {
+            std::string path = (fs::temp_directory_path() / kTemporaryDirTemplate).string();
+            Checked(::mkdtemp(path.data()) != nullptr ? 0 : -1,
+                    "cannot make a temporary directory");
+            m_path = path;
+            m_created = true;
+        } else if (fs::exists(requested)) {
+            m_path = fs::absolute(requested);
+            if (!fs::is_directory(m_path) || !fs::is_empty(m_path)) {
+                throw std::runtime_error(m_path.string() + " is not an empty directory");
+            }
+        } else {
+            m_path = fs::absolute(requested);
+            fs::create_directories(m_path);
+            m_created = true;
+        }
+    }
+    ~TreeDirectory() { remove(); }
+    TreeDirectory(const TreeDirectory&) = delete;
+    TreeDirectory& operator=(const TreeDirectory&) = delete;
+
+    void remove() noexcept {
+        std::error_code ignored;
+        if (m_created) {
+            fs::remove_all(m_path, ignored);
+            return;
+        }
+        for (const char* top : kTreeTopDirs) {
+            fs::remove_all(m_path / top, ignored);
+        }
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+    bool m_created = false;
+};
+
+TreeDirectory* g_tree = nullptr; // removed when the X connection breaks and the process ends
+
+// The machine-readable record of events, one flushed line each.
+class EventLog {
+public:
+    EventLog(const fs::path& file, Clock::time_point start) : m_start(start) {
+        if (!file.empty()) {
+            m_file.reset(std::fopen(file.c_str(), "w"));
+            Checked(m_file ? 0 : -1, "cannot write " + file.string());
+        }
+    }
+    void add(std::string_view event, std::string_view fields = {}) {
+        if (!m_file) {
+            return;
+        }
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start).count();
+        std::string line = std::to_string(ms) + " " + std::string(event);
+        if (!fields.empty()) {
+            line += " " + std::string(fields);
+        }
+        std::fputs((line + "\n").c_str(), m_file.get());
+        std::fflush(m_file.get());
+    }
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+    Clock::time_point m_start;
+};
+
+sigset_t HandledSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kHandledSignals) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
+// Starts `command` with HID_SYSROOT naming `root`, the signals unblocked again.
+pid_t Spawn(const std::vector<std::string>& command, const fs::path& root) {
+    Checked(::setenv("HID_SYSROOT", root.c_str(), 1), "cannot set HID_SYSROOT");
+    std::vector<char*> argv;
+    for (const std::string& argument : command) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    const int error = ::posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        throw std::runtime_error("cannot run " + command[0] + ": " + std::strerror(error));
+    }
+    return child;
+}
+
+int ExitStatusOf(int waitStatus) {
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : kSignalExitBase + WTERMSIG(waitStatus);
+}
+
+std::string StrokeFields(const KeypadMacro& macro) {
+    std::string fields = std::to_string(macro.slot);
+    for (const KeyStroke& stroke : macro.strokes) {
+        const std::array<std::uint8_t, 2> bytes = {stroke.modifier, stroke.usage};
+        fields += " " + HexBytes(bytes);
+    }
+    return fields;
+}
+
+class Simulator {
+public:
+    explicit Simulator(const SimulatorOptions& options)
+        : m_options(options), m_start(Clock::now()), m_tree(options.dir),
+          m_events(options.eventsFile, m_start), m_protocol(options.ackPolicy) {
+        if (options.ackPolicy != AckPolicy::None) {
+            m_typer.emplace();
+        }
+        g_tree = &m_tree;
+        XKeyTyper::onConnectionLost([] { g_tree->remove(); });
+    }
+    ~Simulator() {
+        if (m_child > 0) {
+            ::kill(m_child, SIGTERM);
+            ::waitpid(m_child, nullptr, 0);
+        }
+        g_tree = nullptr;
+    }
+
+    int run() {
+        const SimulatedKeypadTree tree =
+            BuildSimulatedKeypadTree(m_tree.path(), m_options.usbVersion);
+        // The reading end first: a program can open the node for writing only while it is
+        // read. Our own writing end keeps the FIFO from reporting end-of-file whenever the
+        // program closes its handles.
+        const Fd reports(
+            Checked(::open(tree.programmingNode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC),
+                    "cannot read " + tree.programmingNode));
+        const Fd keepOpen(
+            Checked(::open(tree.programmingNode.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC),
+                    "cannot hold " + tree.programmingNode + " open"));
+        const Fd nodeEvents(
+            Checked(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC), "cannot watch the node"));
+        Checked(::inotify_add_watch(nodeEvents.get(), tree.programmingNode.c_str(),
+                                    IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE),
+                "cannot watch " + tree.programmingNode);
+        const sigset_t handled = HandledSignals();
+        Checked(::sigprocmask(SIG_BLOCK, &handled, nullptr), "cannot block signals");
+        const Fd signals(
+            Checked(::signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC), "cannot take signals"));
+
+        Say("HID_SYSROOT=" + m_tree.path().string());
+        Say("keypad ready: programming node " + tree.programmingNode);
+        m_events.add("ready", m_tree.path().string());
+        if (!m_options.command.empty()) {
+            m_child = Spawn(m_options.command, m_tree.path());
+        }
+
+        std::array<pollfd, 3> watched = {{{signals.get(), POLLIN, 0},
+                                          {reports.get(), POLLIN, 0},
+                                          {nodeEvents.get(), POLLIN, 0}}};
+        while (!m_exitStatus) {
+            if (::poll(watched.data(), watched.size(), pollTimeout()) < 0 && errno != EINTR) {
+                throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+            }
+            readReports(reports.get());
+            readNodeEvents(nodeEvents.get());
+            typeDueAcknowledgements();
+            readSignals(signals.get());
+        }
+        return *m_exitStatus;
+    }
+
+private:
+    int pollTimeout() const {
+        if (m_dueAcks.empty()) {
+            return -1;
+        }
+        const auto wait =
+            std::chrono::ceil<std::chrono::milliseconds>(m_dueAcks.front().first - Clock::now());
+        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
+    }
+
+    void readReports(int fd) {
+        std::array<std::uint8_t, kReadChunkBytes> chunk;
+        ssize_t count;
+        while ((count = ::read(fd, chunk.data(), chunk.size())) > 0) {
+            m_pending.insert(m_pending.end(), chunk.begin(), chunk.begin() + count);
+        }
+        while (m_pending.size() >= kKeypadReportBytes) {
+            KeypadReport report;
+            std::copy_n(m_pending.begin(), kKeypadReportBytes, report.begin());
+            m_pending.erase(m_pending.begin(), m_pending.begin() + kKeypadReportBytes);
+            handleReport(report);
+        }
+    }
+
+    void handleReport(const KeypadReport& report) {
+        m_events.add("report", HexBytes(report));
+        const ReportOutcome outcome = m_protocol.receive(report);
+        if (!outcome.problem.empty()) {
+            Complain(outcome.problem);
+            m_events.add("problem", outcome.problem);
+        }
+        if (outcome.macro) {
+            Say("stored " + DescribeMacro(*outcome.macro));
+            m_events.add("record", StrokeFields(*outcome.macro));
+        } else if (BeginsRecord(report)) {
+            Say("first report of a record for slot " + std::to_string(report[2]) + " received");
+        }
+        if (outcome.ack != AckKey::None) {
+            m_dueAcks.emplace_back(Clock::now() + m_options.ackDelay, outcome.ack);
+        }
+    }
+
+    void typeDueAcknowledgements() {
+        while (!m_dueAcks.empty() && m_dueAcks.front().first <= Clock::now()) {
+            const bool isA = m_dueAcks.front().second == AckKey::A;
+            m_dueAcks.pop_front();
+            m_typer->typeLetter(isA ? 'a' : 'b');
+            Say(isA ? "typed A" : "typed B");
+            m_events.add("ack", isA ? "A" : "B");
+        }
+    }
+
+    void readNodeEvents(int fd) {
+        alignas(inotify_event) std::array<char, kNodeEventBufferBytes> buffer;
+        ssize_t count;
+        while ((count = ::read(fd, buffer.data(), buffer.size())) > 0) {
+            for (ssize_t at = 0; at < count;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->mask & IN_OPEN) {
+                    m_events.add("opened");
+                    if (m_openHandles++ == 0) {
+                        Say("keypad opened by a program");
+                    }
+                } else if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+                    m_events.add("closed");
+                    if (m_openHandles > 0 && --m_openHandles == 0) {
+                        Say("keypad closed by the program");
+                    }
+                }
+            }
+        }
+    }
+
+    void readSignals(int fd) {
+        signalfd_siginfo info;
+        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            if (info.ssi_signo == SIGCHLD) {
+                int status = 0;
+                if (m_child > 0 && ::waitpid(m_child, &status, WNOHANG) == m_child) {
+                    m_child = 0;
+                    m_exitStatus = ExitStatusOf(status);
+                }
+                continue;
+            }
+            // Asked to stop: the command goes first.
+            m_exitStatus = 0;
+            if (m_child > 0) {
+                int status = 0;
+                ::kill(m_child, SIGTERM);
+                ::waitpid(m_child, &status, 0);
+                m_exitStatus = ExitStatusOf(status);
+                m_child = 0;
+            }
+        }
+    }
+
+    const SimulatorOptions& m_options;
+    Clock::time_point m_start;
+    TreeDirectory m_tree;
+    EventLog m_events;
+    KeypadProtocol m_protocol;
+    std::optional<XKeyTyper> m_typer;
+    std::vector<std::uint8_t> m_pending; // bytes of an incomplete report
+    std::deque<std::pair<Clock::time_point, AckKey>> m_dueAcks;
+    int m_openHandles = 0;
+    pid_t m_child = 0;
+    std::optional<int> m_exitStatus;
+};
+
+} // namespace
+
+int RunSimulator(const SimulatorOptions& options) {
+    try {
+        Simulator simulator(options);
+        return simulator.run();
+    } catch (const std::exception& error) {
+        Complain(error.what());
+        return kFailed;
+    }
+}

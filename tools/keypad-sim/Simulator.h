@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tools/keypad-sim/KeypadProtocol.h"
+#include "tools/keypad-sim/SimulatedKeypadTree.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct SimulatorOptions {
+    std::filesystem::path dir; // where the tree goes (missing or empty); empty: a new temporary
+                               // directory
+    AckPolicy ackPolicy = AckPolicy::Both;
+    std::chrono::milliseconds ackDelay{0}; // between a report and its acknowledgement
+    std::uint16_t usbVersion = kKeypadUsbVersion;
+    std::filesystem::path eventsFile; // machine-readable record of events; empty: none
+    std::vector<std::string> command; // run with HID_SYSROOT set; the simulator ends with it
+};
+
+// Runs the simulated keypad: builds its device tree, prints "HID_SYSROOT=<dir>" once the
+// programming node is being read, then reads output reports, stores the records they carry
+// and types the acknowledgements (see KeypadProtocol) until SIGINT, SIGTERM or SIGHUP, or
+// until `command` ends. Readable lines go to standard output, problems to standard error. The
+// tree is removed at the end. Returns the exit status: the command's, else 0; 1 when the
+// simulator could not start.
+//
+// The events file gets one line per event, "<ms since start> <event> [<fields>]":
+//   ready <dir>            the tree is built and the programming node is being read
+//   opened / closed        a program opened or closed the programming node
+//   report <hex>           an output report arrived (33 bytes)
+//   ack A / ack B          the acknowledgement was typed (and handled by the X server)
+//   record <slot> <mmuu>…  a record was stored: slot, then each stroke as modifier and usage
+//   problem <text>         a report or a record was dropped
+int RunSimulator(const SimulatorOptions& options);

@@ -1,0 +1,57 @@
+#include "tools/keypad-sim/XKeyTyper.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+void (*g_connectionLost)() = nullptr;
+
+int ConnectionLost(Display*) {
+    std::fputs("padprog-keypad-sim: lost the connection to the X display\n", stderr);
+    if (g_connectionLost != nullptr) {
+        g_connectionLost();
+    }
+    std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace
+
+XKeyTyper::XKeyTyper() {
+    const char* name = std::getenv("DISPLAY");
+    m_display = XOpenDisplay(nullptr);
+    if (m_display == nullptr) {
+        throw std::runtime_error("cannot open the X display '" + std::string(name ? name : "") +
+                                 "' to type the acknowledgements");
+    }
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(m_display, &eventBase, &errorBase, &major, &minor)) {
+        XCloseDisplay(m_display);
+        throw std::runtime_error("the X display has no XTest extension");
+    }
+    XSetIOErrorHandler(ConnectionLost);
+}
+
+XKeyTyper::~XKeyTyper() {
+    XCloseDisplay(m_display);
+}
+
+void XKeyTyper::typeLetter(char letter) {
+    const KeyCode key = XKeysymToKeycode(m_display, XK_a + static_cast<KeySym>(letter - 'a'));
+    if (key == 0) {
+        throw std::runtime_error(std::string("the X display has no key for '") + letter + "'");
+    }
+    XTestFakeKeyEvent(m_display, key, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, key, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XKeyTyper::onConnectionLost(void (*handler)()) {
+    g_connectionLost = handler;
+}

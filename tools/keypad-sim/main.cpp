@@ -1,0 +1,95 @@
+// padprog-keypad-sim: a simulated keypad for trying and testing padprog without the hardware.
+// It builds a device tree shaped like the keypad's (for HID_SYSROOT), reads the output reports
+// padprog writes, checks and stores the records they carry, prints them readably, and answers
+// each report by typing A or B on the X display, as the keypad does.
+
+#include "tools/keypad-sim/Simulator.h"
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr unsigned kMaxUsbVersion = 0xFFFF;
+constexpr int kHexBase = 16;
+constexpr int kDecimalBase = 10;
+
+constexpr const char* kUsage =
+    "usage: padprog-keypad-sim [options] [-- command [argument...]]\n"
+    "  --dir DIR          build the device tree in DIR (missing or empty; default: a new\n"
+    "                     temporary directory); the first output line is HID_SYSROOT=<dir>\n"
+    "  --no-ack           never acknowledge a report\n"
+    "  --ack-first-only   acknowledge the first report of a record only\n"
+    "  --ack-delay MS     acknowledge MS milliseconds after the report (default 0)\n"
+    "  --version 0xNNNN   USB device version (default 0x0101; another one is not the keypad)\n"
+    "  --events FILE      write a machine-readable line for every event to FILE\n"
+    "  command            run it with HID_SYSROOT set to the tree; end when it ends\n"
+    "The tree is removed when the simulator ends (SIGINT, SIGTERM, SIGHUP or the command's end).\n";
+
+std::optional<unsigned> ParseNumber(std::string_view text, int base) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<SimulatorOptions> ParseOptions(int argc, char** argv) {
+    SimulatorOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--") {
+            options.command.assign(argv + i + 1, argv + argc);
+            return options.command.empty() ? std::nullopt : std::optional(options);
+        }
+        if (option == "--no-ack") {
+            options.ackPolicy = AckPolicy::None;
+            continue;
+        }
+        if (option == "--ack-first-only") {
+            options.ackPolicy = AckPolicy::FirstOnly;
+            continue;
+        }
+        if (i + 1 == argc) {
+            return std::nullopt;
+        }
+        const std::string_view value = argv[++i];
+        if (option == "--dir") {
+            options.dir = value;
+        } else if (option == "--events") {
+            options.eventsFile = value;
+        } else if (option == "--ack-delay") {
+            const std::optional<unsigned> ms = ParseNumber(value, kDecimalBase);
+            if (!ms) {
+                return std::nullopt;
+            }
+            options.ackDelay = std::chrono::milliseconds(*ms);
+        } else if (option == "--version") {
+            const bool hex = value.starts_with("0x") || value.starts_with("0X");
+            const std::optional<unsigned> version =
+                hex ? ParseNumber(value.substr(2), kHexBase) : std::nullopt;
+            if (!version || *version > kMaxUsbVersion) {
+                return std::nullopt;
+            }
+            options.usbVersion = static_cast<std::uint16_t>(*version);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<SimulatorOptions> options = ParseOptions(argc, argv);
+    if (!options) {
+        std::fputs(kUsage, stderr);
+        return kUsageError;
+    }
+    return RunSimulator(*options);
+}
