@@ -34,6 +34,7 @@ struct ButtonRow {
     TSpeedButton* TForm2::*member;
     const char* name;
     int x;
+    void (TForm2::*onClick)(TObject*);
 };
 
 constexpr int kCaptionTop = 337;
@@ -63,10 +64,10 @@ const LabelRow kHiddenLabels[] = {
 };
 
 const ButtonRow kButtons[] = {
-    {&TForm2::SpeedButton1, "SpeedButton1", 22},
-    {&TForm2::SpeedButton2, "SpeedButton2", 152},
-    {&TForm2::SpeedButton3, "SpeedButton3", 282},
-    {&TForm2::SpeedButton4, "SpeedButton4", 412},
+    {&TForm2::SpeedButton1, "SpeedButton1", 22, &TForm2::SpeedButton1Click},
+    {&TForm2::SpeedButton2, "SpeedButton2", 152, &TForm2::SpeedButton2Click},
+    {&TForm2::SpeedButton3, "SpeedButton3", 282, &TForm2::SpeedButton3Click},
+    {&TForm2::SpeedButton4, "SpeedButton4", 412, &TForm2::SpeedButton4Click},
 };
 
 // The keys whose handlers are their own rather than the shared press and release.
@@ -108,6 +109,7 @@ TForm2::TForm2(SharedState& state) : m_state(state) {
     Timer1.SetEnabled(false);
     Timer1.SetInterval(kTimer1Interval);
     Timer1.OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
+    OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
 }
 
 TImage& TForm2::keyImage(const KeyboardKey& key) const {
@@ -157,6 +159,7 @@ void TForm2::buildControls() {
         button.SetBounds(row.x, kButtonTop, kButtonWidth, kButtonHeight);
         button.SetCursor(TCursor::crHandPoint);
         button.Glyph().LoadFromFile(BuiltinPicture(QStringLiteral("editor/%1.bmp").arg(name)));
+        button.OnClick = [this, onClick = row.onClick](TObject* sender) { (this->*onClick)(sender); };
         this->*row.member = &button;
     }
 

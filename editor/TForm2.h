@@ -96,6 +96,24 @@ public:
     // changing anything, when the usage is not a decimal number.
     void Spec_Key_Prc(QString baseText, QString alternateText, QString codeString);
 
+    // --- Commands (Commands.cpp) ---
+    // Cancel: back to the keypad window; nothing is saved.
+    void SpeedButton1Click(TObject* Sender);
+    // Program: with the keypad found, saves the macro in the slot files of Key_No, builds the
+    // programming record and asks the keypad window to send it, then closes the editor.
+    // Without a keypad it closes the editor and the keypad window shows why. A stroke line
+    // that does not convert (ConvertError), more strokes than the keypad holds
+    // (StrokeLimitError) or a slot file that cannot be written (FileCreateError) stop the
+    // command: the editor stays open and nothing is sent.
+    void SpeedButton2Click(TObject* Sender);
+    // Delete all: empties the macro; held modifiers stay held.
+    void SpeedButton3Click(TObject* Sender);
+    // Delete: removes the last display segment with the strokes it stands for.
+    void SpeedButton4Click(TObject* Sender);
+    // Every way of closing the editor ends here: the modifier and Alt-code state is reset and
+    // the keypad window, refreshed, comes back.
+    void FormClose(TObject* Sender, TCloseAction& Action);
+
     // --- Text helpers (TextHelpers.cpp) ---
     // Appends "Shift+", "Alt+" and "Ctrl+" to Mod_Text for the held modifiers it lacks.
     void SP_Key_Text();
@@ -124,6 +142,9 @@ private:
     void lockModifier(const ModifierKey& key);
     void releaseModifier(const ModifierKey& key);
     void rewriteOneDigitAltCode();
+
+    void endAltCode();
+    void deleteLastLine(TMemo& memo);
 
     // The modifier line: the provisional last KeyCode line naming the locked modifiers.
     void removeModifierLine();

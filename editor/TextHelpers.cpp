@@ -2,6 +2,7 @@
 // segment's removal, and two hexadecimal digits read as a byte.
 
 #include "editor/ModifierBits.h"
+#include "editor/AltCodeText.h"
 #include "editor/TForm2.h"
 
 namespace {
@@ -74,4 +75,24 @@ std::uint8_t TForm2::StrHex(QString text, std::uint8_t /*digits*/) {
         return 0;
     }
     return static_cast<std::uint8_t>(high * kHexBase + low);
+}
+
+int AltCodeStrokeCount(const QString& segment) {
+    static const QString kAltPrefix = QStringLiteral("Alt+");
+    if (!segment.startsWith(kAltPrefix)) {
+        return 0;
+    }
+    // Digits at the even positions after the prefix, plus signs between them.
+    const QStringView digits = QStringView(segment).mid(kAltPrefix.size());
+    if (digits.size() % 2 == 0) {
+        return 0;
+    }
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const bool digitPlace = i % 2 == 0;
+        const char16_t c = digits[i].unicode();
+        if (digitPlace ? c < u'0' || c > u'9' : c != u'+') {
+            return 0;
+        }
+    }
+    return static_cast<int>(digits.size() / 2 + 1);
 }

@@ -1,5 +1,6 @@
 #include "keypad/TForm1.h"
 
+#include "editor/AltCodeText.h"
 #include "editor/TForm2.h"
 #include "platform/BuiltinPictures.h"
 #include "storage/SlotFiles.h"
@@ -220,6 +221,12 @@ void TForm1::KeyMouseDown(const KeypadKey& key) {
     for (int i = 0; i < segments.Count(); ++i) {
         editor.KeyCodex->SetText(editor.KeyCodex->Text() + segments.Strings(i));
         m_state.Line_Val[i] = StrToInt(editor.LineBuf->Lines().Strings(i));
+        // Alt codes' stroke counts are not saved; their text tells them. (Grp_Count counts
+        // segments from 1, so the fortieth has no entry and counts as one stroke.)
+        if (static_cast<std::size_t>(i) + 1 < m_state.Grp_Count.size()) {
+            m_state.Grp_Count[i + 1] =
+                static_cast<std::uint8_t>(AltCodeStrokeCount(segments.Strings(i)));
+        }
     }
     m_state.Macro_Text = editor.KeyCodex->Text();
     editor.Key_Number->SetCaption(QString::fromLatin1(key.nameText.data(), key.nameText.size()));

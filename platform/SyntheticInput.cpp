@@ -64,4 +64,6 @@ void TypeKey(TForm& form, TKeyCode key) {
     QApplication::sendEvent(target, &release);
 }
 
+void RequestClose(TForm& form) { form.widget()->close(); }
+
 } // namespace SyntheticInput

@@ -14,4 +14,7 @@ void ReleaseAt(TForm& form, int x, int y, TMouseButton button = TMouseButton::mb
 // Types one key (a virtual-key code such as 0x41) into the form's focus control.
 void TypeKey(TForm& form, TKeyCode key);
 
+// Asks the form to close as the window manager's close button does.
+void RequestClose(TForm& form);
+
 } // namespace SyntheticInput

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "editor/AltCodeText.h"
 #include "editor/ModifierBits.h"
 
 TEST_F(EditorTest, StrHexReadsTwoHexadecimalDigits) {
@@ -65,5 +66,16 @@ TEST_F(EditorTest, GetTextCutsTheRemovedSegmentOffTheDisplayText) {
         form().GetText();
         EXPECT_EQ(form().KeyCodex->Text(), row.after);
         EXPECT_EQ(state().Macro_Text, row.after);
+    }
+}
+
+TEST(AltCodeStrokeCount, CountsTheDigitsOfAnAltCodeOnly) {
+    const std::pair<const char*, int> cases[] = {
+        {"Alt+9", 1}, {"Alt+9+4", 2}, {"Alt+1+2+3", 3}, {"Alt+", 0},    {"Alt+94", 0},
+        {"Alt+F4", 0}, {"Alt+9+", 0},  {"Shift+9", 0},   {"Alt+Alt+9", 0}, {"Ctrl+Alt+9", 0},
+        {"Alt++", 0},
+    };
+    for (const auto& [text, strokes] : cases) {
+        EXPECT_EQ(AltCodeStrokeCount(QString::fromLatin1(text)), strokes) << text;
     }
 }

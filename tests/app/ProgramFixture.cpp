@@ -1,0 +1,97 @@
+#include "ProgramFixture.h"
+
+#include "platform/SyntheticInput.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr int kTicksToFirstSearch = 3;
+constexpr int kReportBytes = 33;
+
+template <typename Row>
+const Row& rowNamed(const auto& table, std::string_view name) {
+    for (const Row& row : table) {
+        if (row.name == name) {
+            return row;
+        }
+    }
+    throw std::invalid_argument("no such key");
+}
+
+} // namespace
+
+ProgramTest::ProgramTest()
+    : m_tree(m_devices.path().toStdString()), m_keypadNode(m_tree.add(0)),
+      m_program(m_tree.roots(), m_io) {
+    if (!m_program.start()) {
+        throw std::runtime_error("the program did not start");
+    }
+    keypad().Show();
+}
+
+ProgramTest::~ProgramTest() = default;
+
+void ProgramTest::tick(int times) {
+    for (int i = 0; i < times; ++i) {
+        keypad().Timer1Timer(nullptr);
+    }
+}
+
+void ProgramTest::findKeypad() {
+    tick(kTicksToFirstSearch);
+    ASSERT_EQ(state().Dev_Found, 1);
+    ASSERT_EQ(statusText(), "USB Keyboard Device get");
+}
+
+void ProgramTest::switchMode() {
+    const TBitBtn& button = *keypad().BitBtn1;
+    SyntheticInput::ClickAt(keypad(), button.Left() + button.Width() / 2,
+                            button.Top() + button.Height() / 2);
+}
+
+void ProgramTest::clickKeypadKey(std::string_view name, TMouseButton button) {
+    const auto& key = rowNamed<KeypadKey>(kKeypadKeys, name);
+    SyntheticInput::ClickAt(keypad(), key.left + kKeySize / 2, key.top + kKeySize / 2, button);
+}
+
+void ProgramTest::clickEditorKey(std::string_view name) {
+    const auto& key = rowNamed<KeyboardKey>(kKeyboardKeys, name);
+    SyntheticInput::ClickAt(editor(), key.x + key.width / 2, key.y + key.height / 2);
+}
+
+void ProgramTest::doubleClickEditorKey(std::string_view name) {
+    clickEditorKey(name);
+    clickEditorKey(name);
+}
+
+void ProgramTest::clickEditorButton(TSpeedButton& button) {
+    SyntheticInput::ClickAt(editor(), button.Left() + button.Width() / 2,
+                            button.Top() + button.Height() / 2);
+}
+
+void ProgramTest::keypadTypes(TKeyCode key) { SyntheticInput::TypeKey(keypad(), key); }
+
+QByteArray ProgramTest::reportsReceived() const {
+    return readFileBytes(QString::fromStdString(m_keypadNode));
+}
+
+QString ProgramTest::look(std::string_view name) {
+    const QString file = keypad().keyImage(rowNamed<KeypadKey>(kKeypadKeys, name)).Picture().fileName();
+    return file.endsWith("/BMP/2.bmp") ? "marked" : file.endsWith("/BMP/1.bmp") ? "plain" : file;
+}
+
+void ProgramTest::writeSlot(int slot, const QByteArray& keyCode, const QByteArray& keyNum,
+                            const QByteArray& lineBuf) const {
+    m_dir.writeSlotFile(QStringLiteral("KeyCode%1.txt").arg(slot), keyCode);
+    m_dir.writeSlotFile(QStringLiteral("KeyNum%1.txt").arg(slot), keyNum);
+    m_dir.writeSlotFile(QStringLiteral("LineBuf%1.txt").arg(slot), lineBuf);
+}
+
+QByteArray expectedReport(std::initializer_list<std::pair<int, std::uint8_t>> bytes) {
+    QByteArray report(kReportBytes, '\0');
+    for (const auto& [index, value] : bytes) {
+        report[index] = static_cast<char>(value);
+    }
+    return report;
+}
