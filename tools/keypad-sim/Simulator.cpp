@@ -315,16 +315,13 @@ private:
             for (ssize_t at = 0; at < count;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                // Opens (and closes) in quick succession may come as one event.
                 if (event->mask & IN_OPEN) {
                     m_events.add("opened");
-                    if (m_openHandles++ == 0) {
-                        Say("keypad opened by a program");
-                    }
+                    Say("keypad opened by a program");
                 } else if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
                     m_events.add("closed");
-                    if (m_openHandles > 0 && --m_openHandles == 0) {
-                        Say("keypad closed by the program");
-                    }
+                    Say("keypad closed by a program");
                 }
             }
         }
@@ -361,7 +358,6 @@ private:
     std::optional<XKeyTyper> m_typer;
     std::vector<std::uint8_t> m_pending; // bytes of an incomplete report
     std::deque<std::pair<Clock::time_point, AckKey>> m_dueAcks;
-    int m_openHandles = 0;
     pid_t m_child = 0;
     std::optional<int> m_exitStatus;
 };

@@ -28,7 +28,8 @@ struct SimulatorOptions {
 //
 // The events file gets one line per event, "<ms since start> <event> [<fields>]":
 //   ready <dir>            the tree is built and the programming node is being read
-//   opened / closed        a program opened or closed the programming node
+//   opened / closed        a program opened or closed the programming node (opens or
+//                          closes in quick succession may show as one event)
 //   report <hex>           an output report arrived (33 bytes)
 //   ack A / ack B          the acknowledgement was typed (and handled by the X server)
 //   record <slot> <mmuu>…  a record was stored: slot, then each stroke as modifier and usage

@@ -1,0 +1,413 @@
+// The whole program under a real X server, driven only from outside as a user would drive it:
+// real mouse events through the XTest extension, the simulated keypad behind HID_SYSROOT.
+// Real time passes here (the program's timers run on their own), so every wait has a deadline.
+
+#include "TestSupport.h"
+#include "VirtualDisplay.h"
+
+#include "device/Transfer.h"
+#include "editor/KeyboardTable.h"
+#include "keypad/KeypadTable.h"
+#include "platform/FontMapping.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kDeadline = 10s;
+constexpr auto kPollPeriod = 50ms;
+constexpr auto kRepaintTime = 500ms;
+// Four ticks of the keypad window's 300 ms timer: "Program OK" follows the second
+// acknowledgement on the next tick.
+constexpr auto kProgramOkTime = 1200ms;
+// The program gives up ten ticks after the first report; "Program falure" shows a tick later.
+constexpr auto kProgramFailureTime = 4500ms;
+constexpr int kStopMs = 5000;
+
+struct ClientRect {
+    int left, top, width, height;
+};
+constexpr ClientRect kModeButton{96, 462, 113, 33};     // BitBtn1 of the keypad window
+constexpr ClientRect kProgramButton{152, 298, 120, 33}; // SpeedButton2 of the editor
+constexpr ClientRect kStatusBar{0, 488, 301, 33};       // StatusBar of the keypad window
+constexpr int kStatusBarFrame = 2;                      // sunken panel border, in pixels
+constexpr int kInkGray = 128;                           // darker pixels are text
+const TFont kStatusFont{QStringLiteral("Tahoma"), 13, true, clBlack};
+constexpr int kKeypadClientWidth = 301;
+constexpr int kKeypadClientHeight = 521;
+constexpr const char* kEditorTitle = "109 Key Keyboard";
+constexpr const char* kProgramClass = "padprog";
+
+// Left Shift with the letter a, as the keypad receives it for slot 8.
+constexpr std::uint8_t kSlot = 8;
+constexpr std::uint8_t kShiftModifier = 0x02;
+constexpr std::uint8_t kUsageA = 0x04;
+constexpr std::uint8_t kTerminator = 0xFF;
+constexpr std::uint8_t kChecksum = (kShiftModifier + kUsageA + kTerminator) % 256;
+constexpr std::size_t kReportBytes = 33;
+
+struct SimEvent {
+    QString kind;
+    QString fields;
+    bool operator==(const SimEvent&) const = default;
+};
+
+void PrintTo(const SimEvent& event, std::ostream* out) {
+    *out << event.kind.toStdString() << ' ' << event.fields.toStdString();
+}
+
+QString ReportHex(std::vector<std::uint8_t> leading, std::uint8_t last) {
+    QByteArray report(kReportBytes, '\0');
+    std::copy(leading.begin(), leading.end(), report.begin());
+    report[kReportBytes - 1] = static_cast<char>(last);
+    return QString::fromLatin1(report.toHex().toUpper());
+}
+
+const SimEvent kFirstReport{
+    "report", ReportHex({0x00, 0x55, kSlot, kShiftModifier, kUsageA, kTerminator}, 0x00)};
+const SimEvent kSecondReport{"report", ReportHex({}, kChecksum)};
+
+ClientRect KeypadKeyRect(std::string_view name) {
+    const auto key = std::find_if(kKeypadKeys.begin(), kKeypadKeys.end(),
+                                  [&](const KeypadKey& row) { return row.name == name; });
+    return {key->left, key->top, kKeySize, kKeySize};
+}
+
+ClientRect KeyboardKeyRect(std::string_view name) {
+    const KeyboardKey* key = findKeyboardKey(name);
+    return {key->x, key->y, key->width, key->height};
+}
+
+bool IsKeypadWindow(const ScreenWindow& window) {
+    return QString::fromStdString(window.windowClass).compare(kProgramClass, Qt::CaseInsensitive) ==
+               0 &&
+           window.title != kEditorTitle && window.width == kKeypadClientWidth &&
+           window.height == kKeypadClientHeight;
+}
+
+bool IsEditorWindow(const ScreenWindow& window) {
+    return window.title == kEditorTitle;
+}
+
+bool IsInk(QRgb pixel) {
+    return qGray(pixel) < kInkGray;
+}
+
+// The box around the ink of `image` within `area`; empty when there is none.
+QRect InkBox(const QImage& image, const QRect& area) {
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (IsInk(image.pixel(x, y))) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+// How many pixels differ between the ink in `boxA` of `a` and in `boxB` of `b`, the two
+// boxes laid on each other by their top left corners.
+int InkMismatch(const QImage& a, const QRect& boxA, const QImage& b, const QRect& boxB) {
+    const auto inkAt = [](const QImage& image, const QRect& box, int x, int y) {
+        return x < box.width() && y < box.height() && IsInk(image.pixel(box.x() + x, box.y() + y));
+    };
+    int mismatch = 0;
+    for (int y = 0; y < std::max(boxA.height(), boxB.height()); ++y) {
+        for (int x = 0; x < std::max(boxA.width(), boxB.width()); ++x) {
+            mismatch += inkAt(a, boxA, x, y) != inkAt(b, boxB, x, y) ? 1 : 0;
+        }
+    }
+    return mismatch;
+}
+
+// The status bar text the keypad window shows in `window`: of all the status texts, the one
+// whose ink, drawn in the status bar's font, matches the ink in the bar best. Empty when the
+// bar shows nothing.
+QString StatusTextShown(const QImage& window) {
+    const QRect bar(kStatusBar.left, kStatusBar.top, kStatusBar.width, kStatusBar.height);
+    const QRect shown = InkBox(
+        window, bar.adjusted(kStatusBarFrame, kStatusBarFrame, -kStatusBarFrame, -kStatusBarFrame));
+    if (shown.isEmpty()) {
+        return {};
+    }
+    QString nearest;
+    int fewestMismatches = INT_MAX;
+    for (int code = 0; code <= UINT8_MAX; ++code) {
+        const std::optional<QString> text = StatusText(static_cast<std::uint8_t>(code));
+        if (!text) {
+            continue;
+        }
+        // Wide enough for the longest text, which the bar itself cuts off.
+        QImage drawn(2 * bar.width(), bar.height(), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        painter.setFont(ToQFont(kStatusFont));
+        painter.setPen(Qt::black);
+        painter.drawText(drawn.rect(), Qt::AlignLeft | Qt::AlignVCenter, *text);
+        painter.end();
+        const int mismatches = InkMismatch(window, shown, drawn, InkBox(drawn, drawn.rect()));
+        if (mismatches < fewestMismatches) {
+            nearest = *text;
+            fewestMismatches = mismatches;
+        }
+    }
+    return nearest;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::optional<QString> whyNot = m_display.start()) {
+            GTEST_SKIP() << "end-to-end test skipped, no virtual X server: "
+                         << whyNot->toStdString();
+        }
+        m_x.emplace(m_display.name());
+        ASSERT_TRUE(m_x->connected());
+        ASSERT_TRUE(m_dir.isValid() && m_runtimeDir.isValid());
+        QProcess prepare;
+        prepare.start(PADPROG_PREPARE, {workDir(), pictureSetDir()});
+        ASSERT_TRUE(prepare.waitForFinished()) << prepare.errorString().toStdString();
+        ASSERT_EQ(prepare.exitCode(), 0) << prepare.readAllStandardError().toStdString();
+        ASSERT_TRUE(QDir().mkpath(PADPROG_SCREENSHOT_DIR));
+    }
+
+    void TearDown() override {
+        stop(m_program);
+        stop(m_simulator);
+        if (HasFailure()) {
+            for (const char* log : {"keypad-sim.out", "keypad-sim.err", "padprog.err", "events"}) {
+                QFile file(path(log));
+                if (file.open(QIODevice::ReadOnly)) {
+                    std::cout << "--- " << log << ":\n" << file.readAll().toStdString();
+                }
+            }
+        }
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString workDir() const { return path(QStringLiteral("work")); }
+    QString treeDir() const { return path(QStringLiteral("keypad")); }
+
+    // The environment of a program on the test's display (xcb, not the tests' offscreen).
+    QProcessEnvironment displayEnvironment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_display.name());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
+        environment.remove(QStringLiteral("HID_SYSROOT"));
+        return environment;
+    }
+
+    // Starts the simulator with `options` and waits until it reads its node; with `command`,
+    // the simulator runs it in the working directory.
+    void startSimulator(QStringList options, const QStringList& command = {}) {
+        options << QStringLiteral("--dir") << treeDir() << QStringLiteral("--events")
+                << path(QStringLiteral("events"));
+        if (!command.isEmpty()) {
+            options << QStringLiteral("--") << command;
+        }
+        m_simulator.setProcessEnvironment(displayEnvironment());
+        m_simulator.setWorkingDirectory(workDir());
+        m_simulator.setStandardOutputFile(path(QStringLiteral("keypad-sim.out")));
+        m_simulator.setStandardErrorFile(path(QStringLiteral("keypad-sim.err")));
+        m_simulator.start(PADPROG_KEYPAD_SIM, options);
+        ASSERT_TRUE(m_simulator.waitForStarted()) << m_simulator.errorString().toStdString();
+        ASSERT_TRUE(waitForEvent(QStringLiteral("ready"))) << "the simulator did not get ready";
+    }
+
+    void startProgram() {
+        QProcessEnvironment environment = displayEnvironment();
+        environment.insert(QStringLiteral("HID_SYSROOT"), treeDir());
+        m_program.setProcessEnvironment(environment);
+        m_program.setWorkingDirectory(workDir());
+        m_program.setStandardOutputFile(QProcess::nullDevice());
+        m_program.setStandardErrorFile(path(QStringLiteral("padprog.err")));
+        m_program.start(PADPROG_PROGRAM, {});
+        ASSERT_TRUE(m_program.waitForStarted()) << m_program.errorString().toStdString();
+    }
+
+    static void stop(QProcess& process) {
+        if (process.state() == QProcess::NotRunning) {
+            return;
+        }
+        process.terminate();
+        if (!process.waitForFinished(kStopMs)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    // The simulator's record of events, "<ms> <kind> [<fields>]" a line.
+    std::vector<SimEvent> events() const {
+        QFile file(path(QStringLiteral("events")));
+        std::vector<SimEvent> parsed;
+        if (!file.open(QIODevice::ReadOnly)) {
+            return parsed;
+        }
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QStringList fields = QString::fromLatin1(line).split(u' ');
+            if (fields.size() >= 2) {
+                parsed.push_back({fields[1], fields.mid(2).join(u' ')});
+            }
+        }
+        return parsed;
+    }
+
+    // The reports, acknowledgements and records, in the order they happened.
+    std::vector<SimEvent> exchange() const {
+        std::vector<SimEvent> kept;
+        for (const SimEvent& event : events()) {
+            if (event.kind == "report" || event.kind == "ack" || event.kind == "record") {
+                kept.push_back(event);
+            }
+        }
+        return kept;
+    }
+
+    static bool waitUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(kPollPeriod);
+        }
+        return true;
+    }
+
+    bool waitForEvent(const QString& kind, const QString& fields = {}) const {
+        return waitUntil([&] {
+            const std::vector<SimEvent> all = events();
+            return std::any_of(all.begin(), all.end(), [&](const SimEvent& event) {
+                return event.kind == kind && (fields.isEmpty() || event.fields == fields);
+            });
+        });
+    }
+
+    std::optional<ScreenWindow> waitForWindow(bool (*matches)(const ScreenWindow&)) {
+        std::optional<ScreenWindow> window;
+        waitUntil([&] { return (window = m_x->findWindow(matches)).has_value(); });
+        return window;
+    }
+
+    void clickCentre(const ScreenWindow& window, const ClientRect& rect) {
+        m_x->click(window.x + rect.left + rect.width / 2, window.y + rect.top + rect.height / 2);
+    }
+
+    void doubleClickCentre(const ScreenWindow& window, const ClientRect& rect) {
+        m_x->doubleClick(window.x + rect.left + rect.width / 2,
+                         window.y + rect.top + rect.height / 2);
+    }
+
+    QImage screenshot(const ScreenWindow& window, const QString& name) {
+        const QString file = QStringLiteral(PADPROG_SCREENSHOT_DIR "/") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             QLatin1Char('-') + name + QStringLiteral(".png");
+        const QImage image = m_x->capture(window);
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
+        return image;
+    }
+
+    // What a user does to give key "7/Home" of "MOD1" (slot 8) the macro Shift+A: switch to
+    // "MOD1", click the key, lock left Shift with a double click, click A, press Program.
+    void programShiftAIntoKey17() {
+        const std::optional<ScreenWindow> keypad = waitForWindow(IsKeypadWindow);
+        ASSERT_TRUE(keypad) << "the keypad window did not appear";
+        // The search opens the node and, in the same tick, puts the keypad in the status bar.
+        ASSERT_TRUE(waitForEvent(QStringLiteral("opened"))) << "padprog did not find the keypad";
+        std::this_thread::sleep_for(kRepaintTime);
+        EXPECT_EQ(StatusTextShown(screenshot(*keypad, QStringLiteral("1-keypad-found"))),
+                  "USB Keyboard Device get");
+
+        clickCentre(*keypad, kModeButton);
+        clickCentre(*keypad, KeypadKeyRect("Key_17"));
+        const std::optional<ScreenWindow> editor = waitForWindow(IsEditorWindow);
+        ASSERT_TRUE(editor) << "the editor did not open";
+        doubleClickCentre(*editor, KeyboardKeyRect("KeyShift1L"));
+        clickCentre(*editor, KeyboardKeyRect("KeyA"));
+        std::this_thread::sleep_for(kRepaintTime);
+        screenshot(*editor, QStringLiteral("2-editor-composed"));
+        clickCentre(*editor, kProgramButton);
+    }
+
+    void expectSlot8Files() const {
+        EXPECT_EQ(readFileBytes(workDir() + "/log/KeyNum8.txt"), "2,04\r\n");
+        EXPECT_EQ(readFileBytes(workDir() + "/log/KeyCode8.txt"), "Shift+A\r\n");
+        EXPECT_EQ(readFileBytes(workDir() + "/log/LineBuf8.txt"), "7\r\n");
+    }
+
+    // The status text of the keypad window `settle` after it came back.
+    QString keypadStatusAfter(std::chrono::milliseconds settle, const QString& screenshotName) {
+        const std::optional<ScreenWindow> keypad = waitForWindow(IsKeypadWindow);
+        if (!keypad) {
+            ADD_FAILURE() << "the keypad window did not come back";
+            return {};
+        }
+        std::this_thread::sleep_for(settle);
+        return StatusTextShown(screenshot(*keypad, screenshotName));
+    }
+
+    VirtualDisplay m_display;
+    std::optional<XSession> m_x;
+    QTemporaryDir m_dir;
+    QTemporaryDir m_runtimeDir;
+    QProcess m_simulator;
+    QProcess m_program;
+};
+
+TEST_F(EndToEnd, ProgramsAKeyThroughTheSimulatedKeypad) {
+    ASSERT_NO_FATAL_FAILURE(startSimulator({}));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(programShiftAIntoKey17());
+
+    ASSERT_TRUE(waitForEvent(QStringLiteral("ack"), QStringLiteral("B")));
+    // The program writes the second report only once it has taken the A typed through the X
+    // server, and the keypad stores the record the two reports carry.
+    EXPECT_EQ(exchange(),
+              (std::vector<SimEvent>{
+                  kFirstReport, {"ack", "A"}, kSecondReport, {"record", "8 0204"}, {"ack", "B"}}));
+    expectSlot8Files();
+    // The B was taken too: the transfer ended well.
+    EXPECT_EQ(keypadStatusAfter(kProgramOkTime, QStringLiteral("3-keypad-program-ok")),
+              "Program OK");
+
+    stop(m_program);
+    stop(m_simulator);
+    EXPECT_EQ(m_simulator.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(treeDir())) << "the simulator left its device tree behind";
+}
+
+// The simulator here runs the program itself, as the README's run command has it do.
+TEST_F(EndToEnd, WithoutAcknowledgementTheSecondReportIsNeverSent) {
+    ASSERT_NO_FATAL_FAILURE(startSimulator({QStringLiteral("--no-ack")}, {PADPROG_PROGRAM}));
+    ASSERT_NO_FATAL_FAILURE(programShiftAIntoKey17());
+
+    ASSERT_TRUE(waitForEvent(QStringLiteral("report")));
+    expectSlot8Files();
+    EXPECT_EQ(keypadStatusAfter(kProgramFailureTime, QStringLiteral("3-keypad-program-failure")),
+              "Program falure");
+    EXPECT_EQ(exchange(), std::vector<SimEvent>{kFirstReport});
+
+    stop(m_simulator);
+    EXPECT_FALSE(m_x->findWindow(IsKeypadWindow)) << "the program outlived the simulator";
+    EXPECT_FALSE(QFileInfo::exists(treeDir())) << "the simulator left its device tree behind";
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+struct _XDisplay;
+
+// A virtual X server of the test's own (Xvfb) on a display number it picks itself, stopped
+// with this object.
+class VirtualDisplay {
+public:
+    VirtualDisplay() = default;
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // Starts the server and waits until it takes connections. Returns why it could not start
+    // (Xvfb missing, failing, or not ready in time), or nullopt once it runs.
+    std::optional<QString> start();
+    // ":N", valid after a successful start.
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// A top-level window as the X server places it, in screen pixels (no window manager: the
+// window's origin is its client area's).
+struct ScreenWindow {
+    unsigned long id = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::string title;
+    std::string windowClass; // WM_CLASS class name
+};
+
+// The test's own connection to a display: it finds windows and drives them with real input
+// events through the XTest extension, as a user's mouse would. Failures are test failures.
+class XSession {
+public:
+    explicit XSession(const QString& display);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool connected() const { return m_display != nullptr; }
+
+    // The first viewable top-level window for which `matches` holds.
+    std::optional<ScreenWindow> findWindow(const std::function<bool(const ScreenWindow&)>& matches);
+
+    // Moves the pointer to screen pixel (x, y) and clicks the left button there; returns once
+    // the server has handled the events.
+    void click(int x, int y);
+    // Two clicks back to back, well inside any double-click time.
+    void doubleClick(int x, int y);
+
+    // What `window` shows now.
+    QImage capture(const ScreenWindow& window);
+
+private:
+    void pressAndRelease();
+
+    _XDisplay* m_display = nullptr;
+};
