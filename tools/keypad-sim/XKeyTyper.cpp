@@ -25,10 +25,14 @@ int ConnectionLost(Display*) {
 
 XKeyTyper::XKeyTyper() {
     const char* name = std::getenv("DISPLAY");
-    m_display = XOpenDisplay(nullptr);
+    if (name == nullptr || *name == '\0') {
+        throw std::runtime_error("DISPLAY is not set: the acknowledgements are typed on an X "
+                                 "display (--no-ack needs none)");
+    }
+    m_display = XOpenDisplay(name);
     if (m_display == nullptr) {
-        throw std::runtime_error("cannot open the X display '" + std::string(name ? name : "") +
-                                 "' to type the acknowledgements");
+        throw std::runtime_error(std::string("cannot open the X display ") + name +
+                                 " to type the acknowledgements");
     }
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(m_display, &eventBase, &errorBase, &major, &minor)) {

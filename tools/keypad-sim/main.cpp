@@ -19,6 +19,8 @@ constexpr int kDecimalBase = 10;
 
 constexpr const char* kUsage =
     "usage: padprog-keypad-sim [options] [-- command [argument...]]\n"
+    "Plays the keypad for padprog: builds a device tree for HID_SYSROOT, checks and stores the\n"
+    "records padprog writes and acknowledges each report by typing A or B on $DISPLAY.\n"
     "  --dir DIR          build the device tree in DIR (missing or empty; default: a new\n"
     "                     temporary directory); the first output line is HID_SYSROOT=<dir>\n"
     "  --no-ack           never acknowledge a report\n"
@@ -86,6 +88,10 @@ std::optional<SimulatorOptions> ParseOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     const std::optional<SimulatorOptions> options = ParseOptions(argc, argv);
     if (!options) {
         std::fputs(kUsage, stderr);
