@@ -202,7 +202,11 @@ public:
             m_typer.emplace();
         }
         g_tree = &m_tree;
-        XKeyTyper::onConnectionLost([] { g_tree->remove(); });
+        XKeyTyper::onConnectionLost([] {
+            if (g_tree != nullptr) {
+                g_tree->remove();
+            }
+        });
     }
     ~Simulator() {
         if (m_child > 0) {
@@ -230,7 +234,6 @@ public:
                                     IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE),
                 "cannot watch " + tree.programmingNode);
         const sigset_t handled = HandledSignals();
-        Checked(::sigprocmask(SIG_BLOCK, &handled, nullptr), "cannot block signals");
         const Fd signals(
             Checked(::signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC), "cannot take signals"));
 
@@ -252,6 +255,9 @@ public:
             readNodeEvents(nodeEvents.get());
             typeDueAcknowledgements();
             readSignals(signals.get());
+        }
+        for (const auto& [slot, strokes] : m_protocol.macros()) {
+            Say("keypad holds " + DescribeMacro({slot, strokes}));
         }
         return *m_exitStatus;
     }
@@ -365,6 +371,10 @@ private:
 } // namespace
 
 int RunSimulator(const SimulatorOptions& options) {
+    // Blocked from the start and taken through a descriptor later, so that no signal ends the
+    // simulator before it has removed its tree.
+    const sigset_t handled = HandledSignals();
+    ::sigprocmask(SIG_BLOCK, &handled, nullptr);
     try {
         Simulator simulator(options);
         return simulator.run();

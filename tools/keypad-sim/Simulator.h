@@ -22,9 +22,9 @@ struct SimulatorOptions {
 // Runs the simulated keypad: builds its device tree, prints "HID_SYSROOT=<dir>" once the
 // programming node is being read, then reads output reports, stores the records they carry
 // and types the acknowledgements (see KeypadProtocol) until SIGINT, SIGTERM or SIGHUP, or
-// until `command` ends. Readable lines go to standard output, problems to standard error. The
-// tree is removed at the end. Returns the exit status: the command's, else 0; 1 when the
-// simulator could not start.
+// until `command` ends; then it lists the macro of every slot it was given. Readable lines go
+// to standard output, problems to standard error. The tree is removed at the end. Returns the exit
+// status: the command's, else 0; 1 when the simulator could not start.
 //
 // The events file gets one line per event, "<ms since start> <event> [<fields>]":
 //   ready <dir>            the tree is built and the programming node is being read
