@@ -365,7 +365,7 @@ protected:
     }
 
     VirtualDisplay m_display;
-    std::optional<XSession> m_x;
+    std::optional<XDriver> m_x;
     QTemporaryDir m_dir;
     QTemporaryDir m_runtimeDir;
     QProcess m_simulator;

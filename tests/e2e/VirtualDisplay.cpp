@@ -111,7 +111,7 @@ std::optional<QString> VirtualDisplay::start() {
     return std::nullopt;
 }
 
-XSession::XSession(const QString& display) {
+XDriver::XDriver(const QString& display) {
     m_display = XOpenDisplay(display.toLocal8Bit().constData());
     EXPECT_NE(m_display, nullptr) << "cannot connect to " << display.toStdString();
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -123,14 +123,14 @@ XSession::XSession(const QString& display) {
     }
 }
 
-XSession::~XSession() {
+XDriver::~XDriver() {
     if (m_display != nullptr) {
         XCloseDisplay(m_display);
     }
 }
 
 std::optional<ScreenWindow>
-XSession::findWindow(const std::function<bool(const ScreenWindow&)>& matches) {
+XDriver::findWindow(const std::function<bool(const ScreenWindow&)>& matches) {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
@@ -167,25 +167,25 @@ XSession::findWindow(const std::function<bool(const ScreenWindow&)>& matches) {
     return found;
 }
 
-void XSession::pressAndRelease() {
+void XDriver::pressAndRelease() {
     XTestFakeButtonEvent(m_display, kLeftButton, True, CurrentTime);
     XTestFakeButtonEvent(m_display, kLeftButton, False, CurrentTime);
 }
 
-void XSession::click(int x, int y) {
+void XDriver::click(int x, int y) {
     XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
     pressAndRelease();
     XSync(m_display, False);
 }
 
-void XSession::doubleClick(int x, int y) {
+void XDriver::doubleClick(int x, int y) {
     XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
     pressAndRelease();
     pressAndRelease();
     XSync(m_display, False);
 }
 
-QImage XSession::capture(const ScreenWindow& window) {
+QImage XDriver::capture(const ScreenWindow& window) {
     XImage* image = XGetImage(m_display, window.id, 0, 0, static_cast<unsigned>(window.width),
                               static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
     if (image == nullptr) {

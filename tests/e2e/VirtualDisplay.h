@@ -43,12 +43,12 @@ struct ScreenWindow {
 
 // The test's own connection to a display: it finds windows and drives them with real input
 // events through the XTest extension, as a user's mouse would. Failures are test failures.
-class XSession {
+class XDriver {
 public:
-    explicit XSession(const QString& display);
-    ~XSession();
-    XSession(const XSession&) = delete;
-    XSession& operator=(const XSession&) = delete;
+    explicit XDriver(const QString& display);
+    ~XDriver();
+    XDriver(const XDriver&) = delete;
+    XDriver& operator=(const XDriver&) = delete;
 
     bool connected() const { return m_display != nullptr; }
 
