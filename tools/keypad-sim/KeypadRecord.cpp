@@ -10,19 +10,17 @@
 
 namespace {
 
-// The record is 65 bytes: the two reports' data bytes follow each other from offset 1 on.
-constexpr std::size_t kRecordBytes = 1 + 2 * (kKeypadReportBytes - 1);
+// The record: the two reports' data bytes follow each other from offset 1 on.
+static_assert(std::tuple_size_v<ProgRecordBytes> == 1 + 2 * (kKeypadReportBytes - 1));
 constexpr std::size_t kHeaderOffset = 1;
 constexpr std::size_t kSlotOffset = 2;
 constexpr std::size_t kStrokeAreaOffset = 3;
 constexpr std::size_t kStrokeAreaBytes = 2 * kMaxStrokes;
 constexpr std::size_t kPaddingOffset = kStrokeAreaOffset + kStrokeAreaBytes; // always 0
 constexpr std::size_t kChecksumOffset = kPaddingOffset + 1;
-static_assert(kChecksumOffset + 1 == kRecordBytes);
+static_assert(kChecksumOffset + 1 == std::tuple_size_v<ProgRecordBytes>);
 
 constexpr std::size_t kByteFormatChars = 8;
-
-using RecordBytes = std::array<std::uint8_t, kRecordBytes>;
 
 // The HID keyboard modifier byte, bit 0 first.
 constexpr std::array<std::string_view, 8> kModifierNames = {
@@ -52,8 +50,8 @@ std::optional<std::string_view> UsageName(std::uint8_t usage) {
     return std::nullopt;
 }
 
-RecordBytes Assemble(const KeypadReport& first, const KeypadReport& second) {
-    RecordBytes record{};
+ProgRecordBytes Assemble(const KeypadReport& first, const KeypadReport& second) {
+    ProgRecordBytes record{};
     for (std::size_t i = 1; i < kKeypadReportBytes; ++i) {
         record[i] = first[i];
         record[kKeypadReportBytes - 1 + i] = second[i];
@@ -71,7 +69,7 @@ RecordCheck DecodeRecord(const KeypadReport& first, const KeypadReport& second) 
     if (first[0] != 0 || second[0] != 0) {
         return {std::nullopt, "report ID is not 0"};
     }
-    const RecordBytes record = Assemble(first, second);
+    const ProgRecordBytes record = Assemble(first, second);
     if (record[kHeaderOffset] != kRecordHeader) {
         return {std::nullopt,
                 "header is " + ByteText("0x%02X", record[kHeaderOffset]) + ", not 0x55"};

@@ -55,12 +55,17 @@ private:
     int m_fd;
 };
 
-// `fd`, or a std::runtime_error naming `what` and the system's reason when it is negative.
-int Checked(int fd, const std::string& what) {
-    if (fd < 0) {
+// Throws a std::runtime_error naming `what` and the system's reason (errno) unless `ok`.
+void Require(bool ok, const std::string& what) {
+    if (!ok) {
         throw std::runtime_error(what + ": " + std::strerror(errno));
     }
-    return fd;
+}
+
+// `result` of a system call that returns -1 on failure (see Require).
+int Checked(int result, const std::string& what) {
+    Require(result >= 0, what);
+    return result;
 }
 
 void Say(const std::string& line) {
@@ -79,8 +84,7 @@ public:
     explicit TreeDirectory(const fs::path& requested) {
         if (requested.empty()) {
             std::string path = (fs::temp_directory_path() / kTemporaryDirTemplate).string();
-            Checked(::mkdtemp(path.data()) != nullptr ? 0 : -1,
-                    "cannot make a temporary directory");
+            Require(::mkdtemp(path.data()) != nullptr, "cannot make a temporary directory");
             m_path = path;
             m_created = true;
         } else if (fs::exists(requested)) {
@@ -123,7 +127,7 @@ public:
     EventLog(const fs::path& file, Clock::time_point start) : m_start(start) {
         if (!file.empty()) {
             m_file.reset(std::fopen(file.c_str(), "w"));
-            Checked(m_file ? 0 : -1, "cannot write " + file.string());
+            Require(m_file != nullptr, "cannot write " + file.string());
         }
     }
     void add(std::string_view event, std::string_view fields = {}) {
