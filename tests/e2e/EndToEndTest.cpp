@@ -20,7 +20,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <thread>
