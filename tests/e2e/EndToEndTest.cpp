@@ -10,6 +10,8 @@
 #include "keypad/KeypadTable.h"
 #include "platform/FontMapping.h"
 
+#include <X11/keysym.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -105,6 +107,12 @@ bool IsKeypadWindow(const ScreenWindow& window) {
 
 bool IsEditorWindow(const ScreenWindow& window) {
     return window.title == kEditorTitle;
+}
+
+// Any window of the program: the error display's message box, before any other window.
+bool IsProgramWindow(const ScreenWindow& window) {
+    return QString::fromStdString(window.windowClass).compare(kProgramClass, Qt::CaseInsensitive) ==
+           0;
 }
 
 bool IsInk(QRgb pixel) {
@@ -410,6 +418,26 @@ TEST_F(EndToEnd, WithoutAcknowledgementTheSecondReportIsNeverSent) {
     stop(m_simulator);
     EXPECT_FALSE(m_x->findWindow(IsKeypadWindow)) << "the program outlived the simulator";
     EXPECT_FALSE(QFileInfo::exists(treeDir())) << "the simulator left its device tree behind";
+}
+
+// Started where no slot files are, the program shows why, never shows its windows, and ends
+// with a failure status once the message is acknowledged.
+TEST_F(EndToEnd, AStartWithoutSlotFilesShowsTheErrorAndFails) {
+    ASSERT_TRUE(QDir(workDir()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(workDir()));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+
+    const std::optional<ScreenWindow> message = waitForWindow(IsProgramWindow);
+    ASSERT_TRUE(message) << "no error was shown";
+    std::this_thread::sleep_for(kRepaintTime);
+    screenshot(*message, QStringLiteral("startup-error"));
+    EXPECT_FALSE(IsKeypadWindow(*message));
+    m_x->pressKeyOver(message->x + message->width / 2, message->y + message->height / 2,
+                      XK_Return);
+    ASSERT_TRUE(m_program.waitForFinished(kStopMs)) << "the program did not end";
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(m_program.exitCode(), 0);
+    EXPECT_FALSE(m_x->findWindow(IsProgramWindow));
 }
 
 } // namespace

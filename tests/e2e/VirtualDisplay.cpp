@@ -185,6 +185,14 @@ void XDriver::doubleClick(int x, int y) {
     XSync(m_display, False);
 }
 
+void XDriver::pressKeyOver(int x, int y, unsigned long keysym) {
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    const KeyCode key = XKeysymToKeycode(m_display, keysym);
+    XTestFakeKeyEvent(m_display, key, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, key, False, CurrentTime);
+    XSync(m_display, False);
+}
+
 QImage XDriver::capture(const ScreenWindow& window) {
     XImage* image = XGetImage(m_display, window.id, 0, 0, static_cast<unsigned>(window.width),
                               static_cast<unsigned>(window.height), AllPlanes, ZPixmap);

@@ -60,6 +60,9 @@ public:
     void click(int x, int y);
     // Two clicks back to back, well inside any double-click time.
     void doubleClick(int x, int y);
+    // Moves the pointer over screen pixel (x, y), which gives that window the keyboard while
+    // no window manager runs, and presses and releases the key `keysym` (an X keysym).
+    void pressKeyOver(int x, int y, unsigned long keysym);
 
     // What `window` shows now.
     QImage capture(const ScreenWindow& window);
