@@ -124,9 +124,14 @@ private:
 
 class MemoWidget final : public QPlainTextEdit {
 public:
-    MemoWidget(TMemo& owner, QWidget* parent) : QPlainTextEdit(parent), m_owner(owner) {}
+    MemoWidget(TMemo& owner, QWidget* parent, std::function<void()> onShow)
+        : QPlainTextEdit(parent), m_owner(owner), m_onShow(std::move(onShow)) {}
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        m_onShow();
+        QPlainTextEdit::showEvent(event);
+    }
     void keyPressEvent(QKeyEvent* event) override {
         TKeyCode key = virtualKey(event->key());
         dispatch(m_owner.OnKeyDown, &m_owner, key, shiftState(event->modifiers()));
@@ -135,6 +140,7 @@ protected:
 
 private:
     TMemo& m_owner;
+    std::function<void()> m_onShow;
 };
 
 } // namespace
@@ -285,7 +291,8 @@ void TLabel::SetColor(const TColor& color) {
 
 // --- TMemo ---
 
-TMemo::TMemo(TForm& owner) : TControl(owner, new MemoWidget(*this, owner.clientArea())) {
+TMemo::TMemo(TForm& owner)
+    : TControl(owner, new MemoWidget(*this, owner.clientArea(), [this] { showLines(); })) {
     auto* edit = static_cast<QPlainTextEdit*>(widget());
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lines.setOnChange([this] { showLines(); });
@@ -302,7 +309,8 @@ void TMemo::SetVerticalScrollBar(bool shown) {
 }
 
 void TMemo::showLines() {
-    if (m_updatingWidget) {
+    // A hidden memo (the stroke lists) is brought up to date only when it is shown.
+    if (m_updatingWidget || widget()->isHidden()) {
         return;
     }
     m_updatingWidget = true;
