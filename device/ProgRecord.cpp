@@ -8,18 +8,7 @@
 
 namespace {
 
-constexpr std::uint8_t kRecordHeader = 0x55;
-constexpr std::uint8_t kStrokeTerminator = 0xFF;
-constexpr std::size_t kHeaderOffset = 1;
-constexpr std::size_t kSlotOffset = 2;
-constexpr std::size_t kStrokeAreaOffset = 3;
-constexpr std::size_t kStrokeAreaBytes = 2 * kMaxStrokes;
-constexpr std::size_t kChecksumOffset = 64;
-constexpr std::size_t kReportWindowBytes = 32;
 constexpr std::uint8_t kLowByteMask = 0xFF;
-
-static_assert(kChecksumOffset + 1 == kProgRecordBytes);
-static_assert(kStrokeAreaOffset + kStrokeAreaBytes < kChecksumOffset);
 
 std::uint8_t LowByte(QStringView field) {
     return static_cast<std::uint8_t>(StrToInt(field) & kLowByteMask);
@@ -36,7 +25,7 @@ void BuildProgRecord(const QStringList& keyNumLines, std::uint8_t Key_No,
                 .arg(keyNumLines.size())
                 .arg(kMaxStrokes));
     }
-    std::array<std::uint8_t, kStrokeAreaBytes> strokes{};
+    std::array<std::uint8_t, kRecordStrokeBytes> strokes{};
     std::size_t next = 0;
     for (const QString& line : keyNumLines) {
         const qsizetype comma = line.indexOf(u',');
@@ -46,17 +35,17 @@ void BuildProgRecord(const QStringList& keyNumLines, std::uint8_t Key_No,
         strokes[next++] = LowByte(modifierField);
         strokes[next++] = LowByte(usageField);
     }
-    if (next < kStrokeAreaBytes) {
+    if (next < kRecordStrokeBytes) {
         strokes[next] = kStrokeTerminator;
     }
     const std::uint8_t checksum = std::accumulate(
         strokes.begin(), strokes.end(), std::uint8_t{0},
         [](std::uint8_t sum, std::uint8_t byte) { return static_cast<std::uint8_t>(sum + byte); });
 
-    Prog_Record[kHeaderOffset] = kRecordHeader;
-    Prog_Record[kSlotOffset] = Key_No;
-    std::copy(strokes.begin(), strokes.end(), Prog_Record.begin() + kStrokeAreaOffset);
-    Prog_Record[kChecksumOffset] = checksum;
+    Prog_Record[kRecordHeaderOffset] = kRecordHeader;
+    Prog_Record[kRecordSlotOffset] = Key_No;
+    std::copy(strokes.begin(), strokes.end(), Prog_Record.begin() + kRecordStrokesOffset);
+    Prog_Record[kRecordChecksumOffset] = checksum;
 }
 
 std::vector<std::uint8_t> BuildOutputReport(const ProgRecordBytes& Prog_Record, ReportWindow window,

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,20 @@
 using ProgRecordBytes = decltype(SharedState::Prog_Record);
 
 inline constexpr int kMaxStrokes = 30; // stroke slots of the record
+
+// Layout of the record, in byte offsets. Offset 0 is the report ID position and offset 63 a
+// pad byte; both stay 0.
+inline constexpr std::uint8_t kRecordHeader = 0x55;
+inline constexpr std::uint8_t kStrokeTerminator = 0xFF; // in a modifier position: no more strokes
+inline constexpr std::size_t kRecordHeaderOffset = 1;
+inline constexpr std::size_t kRecordSlotOffset = 2;
+inline constexpr std::size_t kRecordStrokesOffset = 3;
+inline constexpr std::size_t kRecordStrokeBytes = 2 * kMaxStrokes;
+inline constexpr std::size_t kRecordPadOffset = kRecordStrokesOffset + kRecordStrokeBytes;
+inline constexpr std::size_t kRecordChecksumOffset = kRecordPadOffset + 1;
+static_assert(kRecordChecksumOffset + 1 == kProgRecordBytes);
+// Each output report carries a window of this many record bytes after its report ID byte.
+inline constexpr std::size_t kReportWindowBytes = 32;
 
 // A macro with more strokes than the record holds (a KeyNum slot file edited by hand).
 class StrokeLimitError : public PlatformError {

@@ -1,6 +1,5 @@
 #include "tools/keypad-sim/KeypadRecord.h"
 
-#include "device/ProgRecord.h"
 #include "editor/KeyboardTable.h"
 
 #include <charconv>
@@ -11,14 +10,7 @@
 namespace {
 
 // The record: the two reports' data bytes follow each other from offset 1 on.
-static_assert(std::tuple_size_v<ProgRecordBytes> == 1 + 2 * (kKeypadReportBytes - 1));
-constexpr std::size_t kHeaderOffset = 1;
-constexpr std::size_t kSlotOffset = 2;
-constexpr std::size_t kStrokeAreaOffset = 3;
-constexpr std::size_t kStrokeAreaBytes = 2 * kMaxStrokes;
-constexpr std::size_t kPaddingOffset = kStrokeAreaOffset + kStrokeAreaBytes; // always 0
-constexpr std::size_t kChecksumOffset = kPaddingOffset + 1;
-static_assert(kChecksumOffset + 1 == std::tuple_size_v<ProgRecordBytes>);
+static_assert(std::tuple_size_v<ProgRecordBytes> == 1 + 2 * kReportWindowBytes);
 
 constexpr std::size_t kByteFormatChars = 8;
 
@@ -62,7 +54,7 @@ ProgRecordBytes Assemble(const KeypadReport& first, const KeypadReport& second) 
 } // namespace
 
 bool BeginsRecord(const KeypadReport& report) {
-    return report[0] == 0 && report[kHeaderOffset] == kRecordHeader;
+    return report[0] == 0 && report[kRecordHeaderOffset] == kRecordHeader;
 }
 
 RecordCheck DecodeRecord(const KeypadReport& first, const KeypadReport& second) {
@@ -70,32 +62,32 @@ RecordCheck DecodeRecord(const KeypadReport& first, const KeypadReport& second) 
         return {std::nullopt, "report ID is not 0"};
     }
     const ProgRecordBytes record = Assemble(first, second);
-    if (record[kHeaderOffset] != kRecordHeader) {
+    if (record[kRecordHeaderOffset] != kRecordHeader) {
         return {std::nullopt,
-                "header is " + ByteText("0x%02X", record[kHeaderOffset]) + ", not 0x55"};
+                "header is " + ByteText("0x%02X", record[kRecordHeaderOffset]) + ", not 0x55"};
     }
-    const int slot = record[kSlotOffset];
+    const int slot = record[kRecordSlotOffset];
     if (slot > kHighestKeypadSlot) {
         return {std::nullopt, "slot " + std::to_string(slot) + " does not exist"};
     }
     KeypadMacro macro{slot, {}};
-    std::size_t offset = kStrokeAreaOffset;
-    for (; offset < kPaddingOffset && record[offset] != kStrokeTerminator; offset += 2) {
+    std::size_t offset = kRecordStrokesOffset;
+    for (; offset < kRecordPadOffset && record[offset] != kStrokeTerminator; offset += 2) {
         macro.strokes.push_back(KeyStroke{record[offset], record[offset + 1]});
     }
     // Past the terminator (if any), up to the checksum, every byte is 0.
-    const bool terminated = offset < kPaddingOffset;
-    for (std::size_t rest = terminated ? offset + 1 : offset; rest < kChecksumOffset; ++rest) {
+    const bool terminated = offset < kRecordPadOffset;
+    for (std::size_t rest = terminated ? offset + 1 : offset; rest < kRecordChecksumOffset; ++rest) {
         if (record[rest] != 0) {
             return {std::nullopt, "byte " + std::to_string(rest) + " after the last stroke is " +
                                       ByteText("0x%02X", record[rest]) + ", not 0"};
         }
     }
-    const auto strokeArea = std::span(record).subspan(kStrokeAreaOffset, kStrokeAreaBytes);
+    const auto strokeArea = std::span(record).subspan(kRecordStrokesOffset, kRecordStrokeBytes);
     const auto checksum =
         static_cast<std::uint8_t>(std::accumulate(strokeArea.begin(), strokeArea.end(), 0U));
-    if (record[kChecksumOffset] != checksum) {
-        return {std::nullopt, "checksum is " + ByteText("0x%02X", record[kChecksumOffset]) +
+    if (record[kRecordChecksumOffset] != checksum) {
+        return {std::nullopt, "checksum is " + ByteText("0x%02X", record[kRecordChecksumOffset]) +
                                   ", the strokes add up to " + ByteText("0x%02X", checksum)};
     }
     return {std::move(macro), {}};

@@ -3,6 +3,8 @@
 // The keypad's side of a programming record: the two output reports that carry it, checked
 // and decoded as the keypad stores a macro, and a readable form of what it stored.
 
+#include "device/ProgRecord.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +15,9 @@
 
 // One output report as it arrives at the keypad: the report ID byte (always 0, the keypad
 // has no numbered reports) and 32 data bytes.
-inline constexpr std::size_t kKeypadReportBytes = 33;
+inline constexpr std::size_t kKeypadReportBytes = 1 + kReportWindowBytes;
 using KeypadReport = std::array<std::uint8_t, kKeypadReportBytes>;
 
-inline constexpr std::uint8_t kRecordHeader = 0x55;
-inline constexpr std::uint8_t kStrokeTerminator = 0xFF; // in a modifier position: no more strokes
 inline constexpr int kHighestKeypadSlot = 43;
 
 // One keystroke of a macro: the HID keyboard modifier byte and the key's HID usage (page 0x07).

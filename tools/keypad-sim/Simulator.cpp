@@ -238,7 +238,7 @@ public:
                                     IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE),
                 "cannot watch " + tree.programmingNode);
         const sigset_t handled = HandledSignals();
-        const Fd signals(
+        const Fd signalFd(
             Checked(::signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC), "cannot take signals"));
 
         Say("HID_SYSROOT=" + m_tree.path().string());
@@ -248,7 +248,7 @@ public:
             m_child = Spawn(m_options.command, m_tree.path());
         }
 
-        std::array<pollfd, 3> watched = {{{signals.get(), POLLIN, 0},
+        std::array<pollfd, 3> watched = {{{signalFd.get(), POLLIN, 0},
                                           {reports.get(), POLLIN, 0},
                                           {nodeEvents.get(), POLLIN, 0}}};
         while (!m_exitStatus) {
@@ -258,7 +258,7 @@ public:
             readReports(reports.get());
             readNodeEvents(nodeEvents.get());
             typeDueAcknowledgements();
-            readSignals(signals.get());
+            readSignals(signalFd.get());
         }
         for (const auto& [slot, strokes] : m_protocol.macros()) {
             Say("keypad holds " + DescribeMacro({slot, strokes}));
