@@ -1,8 +1,6 @@
 // The editor's commands (cancel, program, delete all, delete) and its close handling.
 
-#include "editor/ModifierBits.h"
 #include "editor/TForm2.h"
-#include "editor/Utf8View.h"
 
 #include "device/ProgRecord.h"
 #include "device/Transfer.h"
