@@ -3,12 +3,11 @@
 #include "editor/ModifierBits.h"
 #include "editor/TForm2.h"
 
+#include "device/ProgRecord.h"
 #include "platform/Errors.h"
 #include "platform/RunTime.h"
 
 namespace {
-
-constexpr int kMaxStrokes = 30;
 
 // HID usages that choose their text by their own rule.
 constexpr int kFirstLetter = 4;   // a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/KeypadSearch.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,7 +17,8 @@ struct SimulatedKeypadTree {
     std::string programmingNode;
 };
 
-inline constexpr std::uint16_t kKeypadUsbVersion = 0x0101;
+// The keypad's own version; another one makes the tree a device padprog passes over.
+inline constexpr auto kKeypadUsbVersion = static_cast<std::uint16_t>(kKeypadIdentity.version);
 
 // Builds the tree in the existing, empty directory `root`; `usbVersion` is the USB device's
 // bcdDevice. Throws std::runtime_error or std::filesystem::filesystem_error on failure.
