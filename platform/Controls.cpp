@@ -2,6 +2,7 @@
 
 #include "platform/ErrorDisplay.h"
 #include "platform/FontMapping.h"
+#include "platform/QtMouseButtons.h"
 #include "platform/Errors.h"
 #include "platform/TForm.h"
 
@@ -29,17 +30,6 @@ Qt::CursorShape cursorShape(TCursor cursor) {
         break;
     }
     return Qt::ArrowCursor;
-}
-
-TMouseButton mouseButton(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::RightButton:
-        return TMouseButton::mbRight;
-    case Qt::MiddleButton:
-        return TMouseButton::mbMiddle;
-    default:
-        return TMouseButton::mbLeft;
-    }
 }
 
 TShiftState shiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = {}) {
@@ -115,7 +105,7 @@ protected:
 private:
     void deliver(QMouseEvent* event, const TMouseEvent& handler) {
         const QPoint at = event->position().toPoint();
-        dispatch(handler, &m_owner, mouseButton(event->button()),
+        dispatch(handler, &m_owner, ToMouseButton(event->button()),
                  shiftState(event->modifiers(), event->buttons()), at.x(), at.y());
     }
 

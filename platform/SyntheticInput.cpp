@@ -1,5 +1,7 @@
 #include "platform/SyntheticInput.h"
 
+#include "platform/QtMouseButtons.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,18 +11,6 @@
 namespace SyntheticInput {
 namespace {
 
-Qt::MouseButton qtButton(TMouseButton button) {
-    switch (button) {
-    case TMouseButton::mbRight:
-        return Qt::RightButton;
-    case TMouseButton::mbMiddle:
-        return Qt::MiddleButton;
-    case TMouseButton::mbLeft:
-        break;
-    }
-    return Qt::LeftButton;
-}
-
 // Sends the event to the form's native window, which finds the control under the point and
 // keeps the mouse grab between press and release, as for a real pointer.
 void sendMouse(TForm& form, QEvent::Type type, int x, int y, TMouseButton button) {
@@ -28,7 +18,7 @@ void sendMouse(TForm& form, QEvent::Type type, int x, int y, TMouseButton button
     QWindow* native = window->windowHandle();
     const QPointF local = QPointF(window->mapTo(window->window(), QPoint(x, y)));
     const QPointF global = QPointF(window->mapToGlobal(QPoint(x, y)));
-    const Qt::MouseButton qt = qtButton(button);
+    const Qt::MouseButton qt = ToQtButton(button);
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(qt)
                                                                    : Qt::MouseButtons();
     QMouseEvent event(type, local, local, global, qt, held, Qt::NoModifier);
