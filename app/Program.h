@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SharedState.h"
+#include "state/SharedState.h"
 #include "device/DeviceIo.h"
 #include "device/HidRoots.h"
 

@@ -1,4 +1,4 @@
-#include "app/SharedState.h"
+#include "state/SharedState.h"
 #include "editor/KeyboardTable.h"
 #include "editor/TForm2.h"
 #include "editor/Utf8View.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SharedState.h"
+#include "state/SharedState.h"
 #include "editor/KeyboardTable.h"
 #include "platform/TForm.h"
 #include "platform/TTimer.h"

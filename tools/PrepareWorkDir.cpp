@@ -6,7 +6,7 @@
 // <picture-set-dir> is the folder that holds BMP/. Exit status 0 on success, 1 with one line
 // per problem on standard error otherwise, 2 on wrong usage.
 
-#include "app/WorkingDirectory.h"
+#include "keypad/WorkingDirectory.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/WorkingDirectory.h"
+#include "keypad/WorkingDirectory.h"
 
 #include <QDir>
 #include <QFile>

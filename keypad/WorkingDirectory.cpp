@@ -1,4 +1,4 @@
-#include "app/WorkingDirectory.h"
+#include "keypad/WorkingDirectory.h"
 
 #include "keypad/KeypadTable.h"
 #include "storage/SlotFiles.h"
