@@ -4,17 +4,37 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-DeviceHandle PosixDeviceIo::open(const std::string& path, NodeAccess access) {
+OpenFailure OpenFailureOf(int error) {
+    switch (error) {
+    case 0:
+        return OpenFailure::None;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+        return OpenFailure::Absent;
+    case EACCES:
+    case EPERM:
+        return OpenFailure::Permission;
+    case EBUSY:
+        return OpenFailure::Busy;
+    default:
+        return OpenFailure::Other;
+    }
+}
+
+OpenedNode PosixDeviceIo::open(const std::string& path, NodeAccess access) {
     const int flags = access == NodeAccess::WriteNonBlocking ? O_WRONLY | O_NONBLOCK : O_RDWR;
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    return fd < 0 ? kNoHandle : fd;
+    return fd < 0 ? OpenedNode{kNoHandle, errno} : OpenedNode{fd, 0};
 }
 
 std::int64_t PosixDeviceIo::write(DeviceHandle handle, std::span<const std::uint8_t> bytes) {
     if (handle == kNoHandle) {
+        errno = EBADF;
         return -1;
     }
     ssize_t written;

@@ -12,18 +12,38 @@ enum class NodeAccess : std::uint8_t {
     ReadWrite,        // read and write, blocking: the handle output reports are written through
 };
 
+// Why a device node could not be opened.
+enum class OpenFailure : std::uint8_t {
+    None,       // it was opened
+    Absent,     // no such node or device (ENOENT, ENODEV, ENXIO, ENOTDIR)
+    Permission, // the user may not open it (EACCES, EPERM)
+    Busy,       // another holder keeps it (EBUSY)
+    Other,      // any other error
+};
+
+// The class of the open error `error` (an errno value; 0 gives None).
+OpenFailure OpenFailureOf(int error);
+
+// The outcome of one open.
+struct OpenedNode {
+    DeviceHandle handle = kNoHandle; // the open handle, or kNoHandle
+    int error = 0;                   // errno of the failed open; 0 when it opened
+
+    OpenFailure failure() const { return OpenFailureOf(error); }
+};
+
 // Access to device nodes. All device I/O of the keypad goes through this interface, so that
 // tests can stand in for a device. Handles belong to the caller, who closes each one it got.
 class DeviceIo {
 public:
     virtual ~DeviceIo() = default;
 
-    // Opens the node at `path` (close-on-exec); kNoHandle when it cannot be opened (missing,
-    // refused for want of permission, no such device).
-    virtual DeviceHandle open(const std::string& path, NodeAccess access) = 0;
+    // Opens the node at `path` (close-on-exec). On failure the handle is kNoHandle and the
+    // error says why (missing, refused for want of permission, no such device, busy).
+    virtual OpenedNode open(const std::string& path, NodeAccess access) = 0;
 
     // Writes `bytes` with one write call; returns the count of bytes written, or -1 when the
-    // write failed (also for kNoHandle).
+    // write failed (also for kNoHandle), with errno set.
     virtual std::int64_t write(DeviceHandle handle, std::span<const std::uint8_t> bytes) = 0;
 
     // Closes an open handle; the result is not checked.
@@ -33,7 +53,7 @@ public:
 // The device access the program uses: POSIX open, write and close.
 class PosixDeviceIo final : public DeviceIo {
 public:
-    DeviceHandle open(const std::string& path, NodeAccess access) override;
+    OpenedNode open(const std::string& path, NodeAccess access) override;
     std::int64_t write(DeviceHandle handle, std::span<const std::uint8_t> bytes) override;
     void close(DeviceHandle handle) override;
 };

@@ -15,5 +15,6 @@ struct HidRoots {
 HidRoots HidRootsUnder(std::string_view prefix);
 
 // The roots below the prefix named by the environment variable HID_SYSROOT (unset or empty:
-// the real trees). Only the program's entry step calls this.
+// the real trees). A set prefix is named in one line on standard error. Only a program's
+// entry step calls this, once.
 HidRoots HidRootsFromEnvironment();

@@ -5,6 +5,8 @@
 #include "device/HidRoots.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 // Identity of one HID interface (a top-level collection of a hidraw node). Members are in the
 // order the search compares them.
@@ -25,17 +27,29 @@ inline constexpr HidIdentity kKeypadIdentity{0xFFFF, 0x0200, 0x0101, 0x0001, 0x0
 // is not found.
 inline constexpr int kMaxSearchedInterfaces = 40;
 
-// Looks for the keypad among the HID interfaces below `roots`: the interfaces are the
-// top-level collections of the nodes in <sysDir>/class/hidraw, nodes in numeric order
-// (hidraw2 before hidraw10), collections in descriptor order; at most kMaxSearchedInterfaces
-// of them are examined and the first match wins. Each interface is opened twice through `io`
-// (Hid_Handle write-only non-blocking, Write_Handle read-write), then compared with
-// kKeypadIdentity. Returns 1 on a match: Hid_Handle and Write_Handle stay open (Write_Handle
-// may be kNoHandle if only that open failed) and Out_Len is the interface's output report
-// length. Returns 0 otherwise, with every handle the search opened closed again and both
-// handles kNoHandle. Unreadable nodes, refused opens and malformed descriptors only pass the
-// interface over; nothing is thrown. Expects no keypad handle to be open.
-std::uint8_t SearchKeypad(SharedState& state, const HidRoots& roots, DeviceIo& io);
+// A keypad node that a search could not open for want of permission.
+struct RefusedNode {
+    std::string devicePath;
+    NodeAccess access = NodeAccess::WriteNonBlocking; // the open that was refused
+
+    bool operator==(const RefusedNode&) const = default;
+};
+
+// Looks for the keypad among the first kMaxSearchedInterfaces HID interfaces below `roots`
+// (ListHidInterfaces: nodes in numeric order, collections in descriptor order); the first
+// match wins. Identity comes first and from sysfs alone: vendor, product, usage page and usage,
+// then the USB version of an interface that matched those, and only an interface that is the
+// keypad is opened through `io`, twice (Hid_Handle write-only non-blocking, Write_Handle
+// read-write). An interface whose Hid_Handle does not open is passed over. Returns 1 on a
+// match: Hid_Handle and Write_Handle stay open (Write_Handle may be kNoHandle if only that
+// open failed) and Out_Len is the interface's output report length. Returns 0 otherwise,
+// with both handles kNoHandle. When `refused` is given it tells the keypad node refused for
+// want of permission: the found keypad's node if its Write_Handle was refused, else, without
+// a match, the first keypad node whose Hid_Handle was refused; nullopt when there was none.
+// Unreadable trees and malformed descriptors only pass interfaces over; nothing is thrown.
+// Expects no keypad handle to be open.
+std::uint8_t SearchKeypad(SharedState& state, const HidRoots& roots, DeviceIo& io,
+                          std::optional<RefusedNode>* refused = nullptr);
 
 // Closes Hid_Handle and then Write_Handle, each only if it is open, and marks both not open.
 void ReleaseKeypad(SharedState& state, DeviceIo& io);

@@ -16,7 +16,12 @@ constexpr int kTagShift = 4;
 
 enum class ItemType : std::uint8_t { Main = 0, Global = 1, Local = 2, Reserved = 3 };
 
-enum MainTag : std::uint8_t { kOutput = 0x9, kCollection = 0xA, kEndCollection = 0xC };
+enum MainTag : std::uint8_t {
+    kInput = 0x8,
+    kOutput = 0x9,
+    kCollection = 0xA,
+    kEndCollection = 0xC,
+};
 enum GlobalTag : std::uint8_t {
     kUsagePage = 0x0,
     kReportSize = 0x7,
@@ -31,6 +36,7 @@ constexpr std::uint32_t kApplicationCollection = 0x01;
 constexpr std::uint32_t kMaxReportId = 0xFF;
 constexpr int kUsagePageShift = 16; // a four-byte usage carries its page in the high half
 constexpr std::uint32_t kUsageIdMask = 0xFFFF;
+constexpr std::size_t kExtendedUsageBytes = 4; // a usage of four bytes names its own page
 constexpr std::uint64_t kBitsPerByte = 8;
 constexpr std::uint64_t kMaxReportDataBits = (kMaxReportBytes - 1) * kBitsPerByte;
 
@@ -41,11 +47,38 @@ struct GlobalState {
     std::uint32_t reportId = 0;    // 0 while the device uses no report IDs
 };
 
-// A top-level collection being read: its identity and the output bits of each report ID.
+enum class ReportKind : std::uint8_t { Input, Output };
+
+// Bits of each report ID of one kind.
+using ReportBits = std::map<std::uint32_t, std::uint64_t>;
+
+// A top-level collection being read: its identity and the bits of each report.
 struct OpenApplication {
     HidCollectionCaps caps;
-    std::map<std::uint32_t, std::uint64_t> outputBitsByReportId;
+    ReportBits inputBits;
+    ReportBits outputBits;
+
+    ReportBits& bitsOf(ReportKind kind) { return kind == ReportKind::Input ? inputBits : outputBits; }
 };
+
+// A Usage item since the last main item: the usage with its page in the high half.
+struct LocalUsage {
+    std::uint32_t usage = 0;
+    bool extended = false; // four bytes: the item gave the page itself
+};
+
+// Report length in bytes of the largest report, report ID byte included; 0 for none.
+std::uint32_t LargestReportBytes(const ReportBits& bitsByReportId) {
+    if (bitsByReportId.empty()) {
+        return 0;
+    }
+    std::uint64_t largestBits = 0;
+    for (const auto& [reportId, bits] : bitsByReportId) {
+        largestBits = std::max(largestBits, bits);
+    }
+    const std::uint64_t dataBytes = (largestBits + kBitsPerByte - 1) / kBitsPerByte;
+    return static_cast<std::uint32_t>(dataBytes + 1);
+}
 
 class DescriptorParser {
 public:
@@ -97,10 +130,10 @@ private:
         case ItemType::Global:
             return applyGlobal(tag, value);
         case ItemType::Local:
-            if (tag == kUsage && !m_firstUsage) {
-                const bool carriesPage = dataBytes == 4;
-                m_firstUsage =
-                    carriesPage ? value : (m_global.usagePage << kUsagePageShift) | value;
+            if (tag == kUsage) {
+                const bool extended = dataBytes == kExtendedUsageBytes;
+                m_usages.push_back(LocalUsage{
+                    extended ? value : (m_global.usagePage << kUsagePageShift) | value, extended});
             }
             return true;
         case ItemType::Reserved:
@@ -109,17 +142,34 @@ private:
         return true;
     }
 
+    // The kernel's HID core gives the short usages read since the last main item the page in
+    // effect at the main item: from the last usage backwards, until one that has that page
+    // already.
+    void completeUsagePages() {
+        for (auto usage = m_usages.rbegin(); usage != m_usages.rend(); ++usage) {
+            if (usage->extended) {
+                continue;
+            }
+            if (usage->usage >> kUsagePageShift == m_global.usagePage) {
+                break;
+            }
+            usage->usage = (m_global.usagePage << kUsagePageShift) | (usage->usage & kUsageIdMask);
+        }
+    }
+
     bool applyMain(std::uint8_t tag, std::uint32_t value) {
+        completeUsagePages();
         bool wellFormed = true;
         switch (tag) {
         case kCollection:
             if (m_collectionTypes.empty() && value == kApplicationCollection) {
-                const std::uint32_t usage =
-                    m_firstUsage.value_or(m_global.usagePage << kUsagePageShift);
+                const std::uint32_t usage = m_usages.empty()
+                                                ? m_global.usagePage << kUsagePageShift
+                                                : m_usages.front().usage;
                 HidCollectionCaps caps;
                 caps.usagePage = static_cast<std::uint16_t>(usage >> kUsagePageShift);
                 caps.usage = static_cast<std::uint16_t>(usage & kUsageIdMask);
-                m_application = OpenApplication{caps, {}};
+                m_application = OpenApplication{caps, {}, {}};
             }
             m_collectionTypes.push_back(value);
             break;
@@ -132,13 +182,16 @@ private:
                 closeApplication();
             }
             break;
+        case kInput:
+            wellFormed = addReportBits(ReportKind::Input);
+            break;
         case kOutput:
-            wellFormed = addOutputBits();
+            wellFormed = addReportBits(ReportKind::Output);
             break;
         default:
             break;
         }
-        m_firstUsage.reset(); // local items apply to one main item only
+        m_usages.clear(); // local items apply to one main item only
         return wellFormed;
     }
 
@@ -175,27 +228,21 @@ private:
         return true;
     }
 
-    // Output fields outside every top-level collection belong to no collection's report.
-    bool addOutputBits() {
+    // Report fields outside every top-level collection belong to no collection's report.
+    bool addReportBits(ReportKind kind) {
         if (!m_application) {
             return true;
         }
-        std::uint64_t& bits = m_application->outputBitsByReportId[m_global.reportId];
+        std::uint64_t& bits = m_application->bitsOf(kind)[m_global.reportId];
         // Each factor is below 2^32 and `bits` is capped, so the sum cannot overflow.
         bits += static_cast<std::uint64_t>(m_global.reportSize) * m_global.reportCount;
         return bits <= kMaxReportDataBits;
     }
 
     void closeApplication() {
-        std::uint64_t largestBits = 0;
-        for (const auto& [reportId, bits] : m_application->outputBitsByReportId) {
-            largestBits = std::max(largestBits, bits);
-        }
         HidCollectionCaps caps = m_application->caps;
-        if (!m_application->outputBitsByReportId.empty()) {
-            const std::uint64_t dataBytes = (largestBits + kBitsPerByte - 1) / kBitsPerByte;
-            caps.outputReportBytes = static_cast<std::uint32_t>(dataBytes + 1);
-        }
+        caps.inputReportBytes = LargestReportBytes(m_application->inputBits);
+        caps.outputReportBytes = LargestReportBytes(m_application->outputBits);
         m_collections.push_back(caps);
         m_application.reset();
     }
@@ -204,7 +251,7 @@ private:
     GlobalState m_global;
     std::vector<GlobalState> m_globalStack;
     std::vector<std::uint32_t> m_collectionTypes; // open collections, outermost first
-    std::optional<std::uint32_t> m_firstUsage;    // first usage since the last main item
+    std::vector<LocalUsage> m_usages;             // usages since the last main item
     std::optional<OpenApplication> m_application; // top-level collection being read
     std::vector<HidCollectionCaps> m_collections;
 };

@@ -7,12 +7,16 @@
 
 // What the search needs to know of one top-level collection of a HID device.
 struct HidCollectionCaps {
+    // The collection's usage: its first Usage item. A Usage of one or two bytes takes the
+    // Usage Page in effect when the Collection item is read, as the kernel's HID core reads it.
     std::uint16_t usagePage = 0;
     std::uint16_t usage = 0;
     // Length in bytes of the collection's largest output report, rounded up to whole bytes,
     // plus one byte for the report ID (also when the device uses no report IDs); 0 when the
     // collection has no output report.
     std::uint32_t outputReportBytes = 0;
+    // The same for the collection's input reports.
+    std::uint32_t inputReportBytes = 0;
 
     bool operator==(const HidCollectionCaps&) const = default;
 };

@@ -2,10 +2,11 @@
 
 #include "device/DeviceIo.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
-#include <set>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +14,8 @@
 #include <vector>
 
 // The real device access with a test's hand on it: it records every open, refuses the opens
-// a test names (as a node without permission would) and can cut every write one byte short.
+// a test names with the error it names (as a node without permission would), and can cut
+// every write one byte short or fail it with an error (as an unplugged keypad does).
 class ScriptedDeviceIo final : public DeviceIo {
 public:
     struct OpenCall {
@@ -21,11 +23,17 @@ public:
         NodeAccess access;
     };
 
-    DeviceHandle open(const std::string& path, NodeAccess access) override {
+    OpenedNode open(const std::string& path, NodeAccess access) override {
         m_opens.push_back(OpenCall{path, access});
-        return m_refused.contains({path, access}) ? kNoHandle : m_posix.open(path, access);
+        const auto refusal = m_refused.find({path, access});
+        return refusal != m_refused.end() ? OpenedNode{kNoHandle, refusal->second}
+                                          : m_posix.open(path, access);
     }
     std::int64_t write(DeviceHandle handle, std::span<const std::uint8_t> bytes) override {
+        if (m_writeError != 0) {
+            errno = m_writeError;
+            return -1;
+        }
         return m_posix.write(handle, m_shortWrites ? bytes.first(bytes.size() - 1) : bytes);
     }
     void close(DeviceHandle handle) override {
@@ -33,16 +41,22 @@ public:
         m_posix.close(handle);
     }
 
-    void refuse(const std::string& path, NodeAccess access) { m_refused.insert({path, access}); }
+    void refuse(const std::string& path, NodeAccess access, int error = EACCES) {
+        m_refused[{path, access}] = error;
+    }
+    void admit(const std::string& path, NodeAccess access) { m_refused.erase({path, access}); }
     void cutWritesShort() { m_shortWrites = true; }
+    // Every write fails with `error` from now on; 0 lets them through again.
+    void failWritesWith(int error) { m_writeError = error; }
 
     const std::vector<OpenCall>& opens() const { return m_opens; }
     const std::vector<DeviceHandle>& closed() const { return m_closed; }
 
 private:
     PosixDeviceIo m_posix;
-    std::set<std::pair<std::string, NodeAccess>> m_refused;
+    std::map<std::pair<std::string, NodeAccess>, int> m_refused;
     bool m_shortWrites = false;
+    int m_writeError = 0;
     std::vector<OpenCall> m_opens;
     std::vector<DeviceHandle> m_closed;
 };

@@ -4,11 +4,15 @@
 #include "device/KeypadSearch.h"
 
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdlib>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
             "OtherProduct", {{0, KeypadWith([](auto& d) { d.product = 0x0201; })}}, kNotFound, 0},
         IdentityCase{
             "NotOnUsb", {{0, KeypadWith([](auto& d) { d.usbVersion.reset(); })}}, kNotFound, 0},
+        // A Bluetooth device has no USB version, whatever its controller's version is.
+        IdentityCase{"BluetoothBelowUsbController",
+                     {{0, KeypadWith([](auto& d) { d.viaBluetoothController = true; })}},
+                     kNotFound,
+                     0},
+        // The page may follow the collection's Usage item (09 01 05 0C A1 01).
+        IdentityCase{"UsagePageAfterTheUsage",
+                     {{0, KeypadWith([](auto& d) {
+                           std::swap_ranges(d.reportDescriptor.begin(),
+                                            d.reportDescriptor.begin() + 2,
+                                            d.reportDescriptor.begin() + 2);
+                       })}},
+                     0,
+                     33},
         IdentityCase{
             "OtherConsumerUsage",
             {{0, KeypadWith([](auto& d) { d.reportDescriptor = ConsumerCollection(0x02); })}},
@@ -165,23 +183,39 @@ INSTANTIATE_TEST_SUITE_P(
             33}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(KeypadSearchTest, WithoutKeypadExaminesFortyInterfacesAndLeavesNothingOpen) {
-    // A FIFO without a reader refuses the non-blocking write-only open but not the read-write
-    // one, so the search must close a handle of an interface it could not probe.
-    for (unsigned number = 0; number <= kMaxSearchedInterfaces; ++number) {
-        FixtureHidDevice device =
-            number % 2 == 0 ? Keyboard() : KeypadWith([](auto& d) { d.usbVersion = 0x0100; });
-        device.node = number % 3 == 0 ? FixtureNode::Fifo : FixtureNode::PlainFile;
-        m_tree.add(number, device);
+// Identity comes from sysfs first: no node but a keypad's is ever opened, and a search
+// without a keypad opens nothing at all.
+TEST_F(KeypadSearchTest, OpensNoNodeButTheKeypads) {
+    const std::vector<FixtureHidDevice> nearMisses{
+        Keyboard(),
+        KeypadWith([](auto& d) { d.usbVersion = 0x0100; }),
+        KeypadWith([](auto& d) { d.vendor = 0xFFFE; }),
+        KeypadWith([](auto& d) { d.reportDescriptor = ConsumerCollection(0x02); }),
+        KeypadWith([](auto& d) { d.viaBluetoothController = true; }),
+        KeypadWith([](auto& d) { d.usbVersion.reset(); }),
+    };
+    for (unsigned number = 0; number < kMaxSearchedInterfaces; ++number) {
+        m_tree.add(number, nearMisses[number % nearMisses.size()]);
     }
     const int descriptorsBefore = OpenDescriptorCount();
-
     EXPECT_EQ(search(), 0);
-
-    EXPECT_EQ(probes(), kMaxSearchedInterfaces);
+    EXPECT_TRUE(m_io.opens().empty());
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
     EXPECT_EQ(m_state.Hid_Handle, kNoHandle);
     EXPECT_EQ(m_state.Write_Handle, kNoHandle);
+
+    QTemporaryDir dir;
+    HidFixtureTree tree(dir.path().toStdString());
+    for (unsigned number = 0; number < nearMisses.size(); ++number) {
+        tree.add(number, nearMisses[number]);
+    }
+    const auto keypadNode = static_cast<unsigned>(nearMisses.size());
+    tree.add(keypadNode, Keypad());
+    ASSERT_EQ(SearchKeypad(m_state, tree.roots(), m_io), 1);
+    ASSERT_EQ(m_io.opens().size(), 2u);
+    for (const auto& call : m_io.opens()) {
+        EXPECT_EQ(call.path, tree.nodePath(keypadNode));
+    }
 }
 
 // Member indexes count top-level collections, not nodes.
@@ -213,23 +247,99 @@ TEST_F(KeypadSearchTest, KeypadBeyondTheFortiethInterfaceIsNotFound) {
     }
 }
 
-TEST_F(KeypadSearchTest, RefusedOpenIsHandledLikeTheOtherFailures) {
+struct RefusalCase {
+    const char* name;
+    unsigned keypads;         // keypad nodes 0, 1, ...
+    NodeAccess refusedAccess; // on node 0
+    int error;
+    std::optional<unsigned> foundNode;
+    std::optional<RefusedNode> reported; // with the node number as its path
+};
+
+void PrintTo(const RefusalCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class SearchRefusal : public KeypadSearchTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// A refused probe passes the interface over, a refused writing handle still counts as found;
+// only a refusal for want of permission is reported, with the node and the refused access.
+TEST_P(SearchRefusal, PassesOverAndReportsPermissionOnly) {
+    const RefusalCase& test = GetParam();
+    for (unsigned number = 0; number < test.keypads; ++number) {
+        m_tree.add(number, Keypad());
+    }
+    m_io.refuse(m_tree.nodePath(0), test.refusedAccess, test.error);
+
+    std::optional<RefusedNode> refused;
+    ASSERT_EQ(SearchKeypad(m_state, m_tree.roots(), m_io, &refused), test.foundNode ? 1 : 0);
+    EXPECT_EQ(nodeOf(m_state.Hid_Handle, test.keypads), test.foundNode);
+    if (test.foundNode && test.refusedAccess == NodeAccess::ReadWrite && *test.foundNode == 0) {
+        EXPECT_EQ(m_state.Write_Handle, kNoHandle);
+    }
+    std::optional<RefusedNode> expected = test.reported;
+    if (expected) {
+        expected->devicePath = m_tree.nodePath(std::stoul(expected->devicePath));
+    }
+    EXPECT_EQ(refused, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opens, SearchRefusal,
+    ::testing::Values(
+        RefusalCase{"ProbeDenied", 1, NodeAccess::WriteNonBlocking, EACCES, std::nullopt,
+                    RefusedNode{"0", NodeAccess::WriteNonBlocking}},
+        RefusalCase{"ProbeNotPermitted", 1, NodeAccess::WriteNonBlocking, EPERM, std::nullopt,
+                    RefusedNode{"0", NodeAccess::WriteNonBlocking}},
+        RefusalCase{"ProbeAbsent", 1, NodeAccess::WriteNonBlocking, ENOENT, std::nullopt,
+                    std::nullopt},
+        RefusalCase{"ProbeBusy", 1, NodeAccess::WriteNonBlocking, EBUSY, std::nullopt,
+                    std::nullopt},
+        RefusalCase{"WriterDenied", 1, NodeAccess::ReadWrite, EACCES, 0,
+                    RefusedNode{"0", NodeAccess::ReadWrite}},
+        RefusalCase{"WriterBusy", 1, NodeAccess::ReadWrite, EBUSY, 0, std::nullopt},
+        // A second keypad that opens is the one to program; nothing to tell.
+        RefusalCase{"SecondKeypadOpens", 2, NodeAccess::WriteNonBlocking, EACCES, 1,
+                    std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same refusal from the kernel: the keypad node belongs to root with mode 0600 and the
+// search runs as an unprivileged user (as root, in a child process that drops to nobody).
+TEST_F(KeypadSearchTest, NodeWithoutPermissionIsReportedToAnUnprivilegedUser) {
     m_tree.add(0, Keypad());
-    m_tree.add(1, Keypad());
+    ASSERT_EQ(::chmod(m_tree.nodePath(0).c_str(), 0600), 0);
+    // An unprivileged user may not open the node even for a mode without any bits.
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(m_tree.nodePath(0).c_str(), 0), 0);
+    }
+    ASSERT_EQ(::chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0); // nobody may enter
 
-    // Without the probing handle the interface is passed over...
-    m_io.refuse(m_tree.nodePath(0), NodeAccess::WriteNonBlocking);
-    ASSERT_EQ(search(), 1);
-    EXPECT_EQ(nodeOf(m_state.Hid_Handle, 2), 1u);
-    ReleaseKeypad(m_state, m_io);
-
-    // ...without the writing handle the keypad still counts as found.
-    ScriptedDeviceIo writeRefused;
-    writeRefused.refuse(m_tree.nodePath(0), NodeAccess::ReadWrite);
-    ASSERT_EQ(SearchKeypad(m_state, m_tree.roots(), writeRefused), 1);
-    EXPECT_EQ(nodeOf(m_state.Hid_Handle, 2), 0u);
-    EXPECT_EQ(m_state.Write_Handle, kNoHandle);
-    ReleaseKeypad(m_state, writeRefused);
+    // The child reports through its exit status: 0 when the refusal was reported as expected.
+    const auto searchAsUnprivileged = [this] {
+        PosixDeviceIo io;
+        SharedState state;
+        std::optional<RefusedNode> refused;
+        const bool found = SearchKeypad(state, m_tree.roots(), io, &refused) != 0;
+        const bool reported =
+            refused == RefusedNode{m_tree.nodePath(0), NodeAccess::WriteNonBlocking};
+        return !found && reported ? 0 : 1;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(searchAsUnprivileged(), 0);
+        return;
+    }
+    constexpr uid_t kNobody = 65534;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 &&
+                             ::setuid(kNobody) == 0;
+        ::_exit(dropped ? searchAsUnprivileged() : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not reported as refused; 2: could not drop to nobody";
 }
 
 TEST_F(KeypadSearchTest, ReleaseClosesProbingThenWritingHandleOnlyIfOpen) {
@@ -248,16 +358,30 @@ TEST_F(KeypadSearchTest, ReleaseClosesProbingThenWritingHandleOnlyIfOpen) {
     EXPECT_EQ(m_io.closed().size(), 2u);
 }
 
-TEST_F(KeypadSearchTest, RootsComeFromTheSysrootVariable) {
+// The roots come from HID_SYSROOT, and a set HID_SYSROOT is named on standard error, so that
+// one left in the environment does not hide the real keypad unnoticed.
+TEST_F(KeypadSearchTest, RootsComeFromTheSysrootVariableWhichIsNamedOnStandardError) {
     m_tree.add(0, Keypad());
+    const std::string prefix = m_dir.path().toStdString();
     const std::optional<std::string> previous =
         std::getenv("HID_SYSROOT") ? std::optional<std::string>(std::getenv("HID_SYSROOT"))
                                    : std::nullopt;
-    ::setenv("HID_SYSROOT", m_dir.path().toLocal8Bit().constData(), 1);
+    ::setenv("HID_SYSROOT", prefix.c_str(), 1);
+    ::testing::internal::CaptureStderr();
     const HidRoots roots = HidRootsFromEnvironment();
+    const std::string notice = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("HID_SYSROOT");
+    ::testing::internal::CaptureStderr();
+    const HidRoots realRoots = HidRootsFromEnvironment();
+    const std::string unsetNotice = ::testing::internal::GetCapturedStderr();
     previous ? ::setenv("HID_SYSROOT", previous->c_str(), 1) : ::unsetenv("HID_SYSROOT");
 
     EXPECT_EQ(SearchKeypad(m_state, roots, m_io), 1);
+    EXPECT_NE(notice.find("HID_SYSROOT"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(prefix + "/sys"), std::string::npos) << notice;
+    EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 1) << notice;
+    EXPECT_EQ(realRoots.sysDir, "/sys");
+    EXPECT_EQ(unsetNotice, "");
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 
 void PrintTo(const HidCollectionCaps& caps, std::ostream* out) {
     *out << std::hex << "{page 0x" << caps.usagePage << ", usage 0x" << caps.usage << std::dec
-         << ", output " << caps.outputReportBytes << " bytes}";
+         << ", output " << caps.outputReportBytes << " bytes, input " << caps.inputReportBytes
+         << " bytes}";
 }
 
 namespace {
@@ -35,21 +36,22 @@ TEST_P(ParsesDescriptor, IntoItsTopLevelCollections) {
 INSTANTIATE_TEST_SUITE_P(
     RealAndCraftedDescriptors, ParsesDescriptor,
     ::testing::Values(
-        ValidCase{"Keypad", SampleDescriptors::keypad(), {{0x000C, 0x0001, 33}}},
+        ValidCase{"Keypad", SampleDescriptors::keypad(), {{0x000C, 0x0001, 33, 9}}},
         // 5 LED bits and 3 padding bits: one byte.
-        ValidCase{"BootKeyboard", SampleDescriptors::bootKeyboard(), {{0x0001, 0x0006, 2}}},
-        ValidCase{"BootMouse", SampleDescriptors::bootMouse(), {{0x0001, 0x0002, 0}}},
-        ValidCase{"MediaKeys", SampleDescriptors::mediaKeys(), {{0x000C, 0x0001, 0}}},
+        ValidCase{"BootKeyboard", SampleDescriptors::bootKeyboard(), {{0x0001, 0x0006, 2, 9}}},
+        // 3 button bits, 5 padding bits, X and Y.
+        ValidCase{"BootMouse", SampleDescriptors::bootMouse(), {{0x0001, 0x0002, 0, 4}}},
+        ValidCase{"MediaKeys", SampleDescriptors::mediaKeys(), {{0x000C, 0x0001, 0, 3}}},
         ValidCase{"VendorLargestReportIdWins",
                   SampleDescriptors::vendorWithReportIds(),
-                  {{0xFF00, 0x0001, 64}}},
+                  {{0xFF00, 0x0001, 64, 17}}},
         ValidCase{"VendorWithoutReportIds",
                   SampleDescriptors::vendorWithoutReportIds(),
-                  {{0xFF00, 0x0001, 65}}},
+                  {{0xFF00, 0x0001, 65, 65}}},
         ValidCase{"CollectionsInDescriptorOrder",
                   Join({SampleDescriptors::bootKeyboard(), SampleDescriptors::bootMouse(),
                         SampleDescriptors::keypad()}),
-                  {{0x0001, 0x0006, 2}, {0x0001, 0x0002, 0}, {0x000C, 0x0001, 33}}},
+                  {{0x0001, 0x0006, 2, 9}, {0x0001, 0x0002, 0, 4}, {0x000C, 0x0001, 33, 9}}},
         // Three 4-bit fields round up to two bytes.
         ValidCase{"PartialByteRoundsUp",
                   Hex("05 0C 09 01 A1 01 75 04 95 03 91 02 C0"),
@@ -60,6 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{"FourByteUsageCarriesItsPage",
                   Hex("05 01 0B 01 00 0C 00 A1 01 C0"),
                   {{0x000C, 0x0001, 0}}},
+        // A short usage takes the page in effect at the Collection item...
+        ValidCase{"UsagePageAfterTheUsage",
+                  Hex("09 01 05 0C A1 01 C0"),
+                  {{0x000C, 0x0001, 0}}},
+        ValidCase{"UsagePageChangedAfterTheUsage",
+                  Hex("05 01 09 01 05 0C A1 01 C0"),
+                  {{0x000C, 0x0001, 0}}},
+        // ...unless a later usage has that page already, where the kernel stops completing.
+        ValidCase{"LaterUsageOfTheCurrentPage",
+                  Hex("05 01 09 02 05 0C 09 01 A1 01 C0"),
+                  {{0x0001, 0x0002, 0}}},
         ValidCase{"FirstUsageNamesTheCollection",
                   Hex("05 0C 09 01 09 02 A1 01 C0"),
                   {{0x000C, 0x0001, 0}}},
@@ -147,6 +160,7 @@ TEST(ReportDescriptorRobustness, SurvivesMutatedAndRandomBytes) {
         if (const auto collections = ParseReportDescriptor(bytes)) {
             for (const HidCollectionCaps& caps : *collections) {
                 ASSERT_LE(caps.outputReportBytes, kMaxReportBytes) << "round " << round;
+                ASSERT_LE(caps.inputReportBytes, kMaxReportBytes) << "round " << round;
             }
         }
     }

@@ -75,7 +75,7 @@ std::vector<std::uint8_t> vendorWithoutReportIds() {
 namespace {
 
 constexpr unsigned kUsbBusType = 0x0003;
-constexpr unsigned kVirtualBusType = 0x0005; // uhid devices, such as Bluetooth keyboards
+constexpr unsigned kBluetoothBusType = 0x0005; // Bluetooth keyboards, also through uhid
 constexpr unsigned kHidrawMajor = 243;
 constexpr unsigned kRootHubVersion = 0x0101;
 constexpr std::size_t kFormatBytes = 64;
@@ -115,7 +115,7 @@ void makeUsbDevice(const fs::path& dir, const fs::path& usbSubsystem, unsigned v
 HidFixtureTree::HidFixtureTree(fs::path root)
     : m_root(std::move(root)), m_sys(m_root / "sys"),
       m_usbBus(m_sys / "devices/pci0000:00/0000:00:14.0/usb1") {
-    for (const char* dir : {"bus/usb", "bus/hid", "class/hidraw", "class/misc"}) {
+    for (const char* dir : {"bus/usb", "bus/hid", "class/hidraw", "class/misc", "class/bluetooth"}) {
         fs::create_directories(m_sys / dir);
     }
     fs::create_directories(m_root / "dev");
@@ -130,7 +130,7 @@ std::string HidFixtureTree::add(unsigned number, const FixtureHidDevice& device)
     const unsigned port = device.usbPort != 0 ? device.usbPort : number + 1;
     const unsigned hidSequence = number + 1;
     fs::path parent = m_sys / "devices/virtual/misc/uhid";
-    unsigned busType = kVirtualBusType;
+    unsigned busType = kBluetoothBusType;
     if (device.usbVersion) {
         const fs::path usbDevice = m_usbBus / format("1-%u", port);
         makeUsbDevice(usbDevice, m_sys / "bus/usb", *device.usbVersion,
@@ -142,9 +142,19 @@ std::string HidFixtureTree::add(unsigned number, const FixtureHidDevice& device)
         }
         parent = usbDevice / format("1-%u:1.%u", port, interfaceNumber);
         fs::create_directories(parent);
-        writeFile(parent / "uevent", "DEVTYPE=usb_interface\nINTERFACE=3/0/0\n");
+        writeFile(parent / "uevent", device.viaBluetoothController
+                                         ? "DEVTYPE=usb_interface\nINTERFACE=224/1/1\n"
+                                         : "DEVTYPE=usb_interface\nINTERFACE=3/0/0\n");
         linkTo(parent / "subsystem", m_sys / "bus/usb");
         busType = kUsbBusType;
+        if (device.viaBluetoothController) {
+            // The controller's host adapter and the remote device's connection below it.
+            parent = parent / "bluetooth/hci0" / format("hci0:%u", hidSequence);
+            fs::create_directories(parent);
+            writeFile(parent / "uevent", "DEVTYPE=link\n");
+            linkTo(parent / "subsystem", m_sys / "class/bluetooth");
+            busType = kBluetoothBusType;
+        }
     }
 
     const fs::path hidDevice =

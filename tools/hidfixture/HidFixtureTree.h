@@ -37,6 +37,9 @@ struct FixtureHidDevice {
     std::uint32_t vendor = 0xFFFF;
     std::uint32_t product = 0x0200;
     std::optional<std::uint16_t> usbVersion = 0x0101; // bcdDevice; nullopt: not a USB device
+    // A Bluetooth HID device (bus 0x0005) of a Bluetooth controller that is the USB device
+    // (usbVersion is the controller's bcdDevice), instead of a USB HID device.
+    bool viaBluetoothController = false;
     // Root-hub port of the USB device; 0: a port of the node's own (its number + 1). Nodes
     // added with the same port are interfaces of one USB device, numbered in the order they
     // are added; the first of them sets the device's version and vendor and product ids.
@@ -52,7 +55,8 @@ struct FixtureHidDevice {
 // device on a root hub (or below the virtual uhid device when not on USB), with the uevent
 // files, report_descriptor, bcdDevice and the subsystem and device links of the real tree;
 // <root>/dev/hidrawN is the device node. The root hub's bcdDevice equals the keypad's
-// version, so reading the version of the wrong USB device shows. Failures throw
+// version, so reading the version of the wrong USB device shows. A node's file permissions
+// can be changed on its path like any file's. Failures throw
 // std::runtime_error. The tree is not removed by this object.
 class HidFixtureTree {
 public:
