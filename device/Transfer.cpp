@@ -1,6 +1,6 @@
 #include "device/Transfer.h"
 
-#include "device/KeypadSearch.h"
+#include "device/AccessNotice.h"
 #include "device/ProgRecord.h"
 
 #include <array>
@@ -42,8 +42,23 @@ void WriteReport(SharedState& state, DeviceIo& io) {
         state.Write_OK = 0;
         const std::int64_t written = io.write(state.Write_Handle, report);
         state.Write_OK = written == static_cast<std::int64_t>(report.size()) ? 1 : 0;
+        if (written < 0) {
+            // The keypad is gone (unplugged) or broken: let the search find it again.
+            ReleaseKeypad(state, io);
+            state.Dev_Found = 0;
+            state.Out_Len = 0;
+        }
     }
     state.Send_Req = 0;
+}
+
+// The message for the refusal a search met, if the user has not been told about it yet.
+std::optional<QString> NewAccessProblem(KeypadLink& link, const std::optional<RefusedNode>& refused) {
+    if (refused == link.toldRefusal) {
+        return std::nullopt;
+    }
+    link.toldRefusal = refused;
+    return refused ? std::optional(AccessProblemMessage(*refused)) : std::nullopt;
 }
 
 } // namespace
@@ -57,7 +72,10 @@ std::optional<QString> StatusText(std::uint8_t Stat_No) {
     return std::nullopt;
 }
 
-void TransferTick(SharedState& state, const HidRoots& roots, DeviceIo& io, TransferWindow& window) {
+void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) {
+    DeviceIo& io = link.io;
+    std::optional<QString> accessProblem;
+
     // Keyboard-layout step. The keypad's acknowledgements arrive as ordinary key events, and
     // X11 and Wayland leave the layout to the session, not to one program: there is no layout
     // to re-activate, so the request is only consumed.
@@ -67,7 +85,9 @@ void TransferTick(SharedState& state, const HidRoots& roots, DeviceIo& io, Trans
     if (state.Scan_Count == 0) {
         if (state.Dev_Found == 0) {
             window.showStatusAsSimplePanel();
-            state.Dev_Found = SearchKeypad(state, roots, io);
+            std::optional<RefusedNode> refused;
+            state.Dev_Found = SearchKeypad(state, link.roots, io, &refused);
+            accessProblem = NewAccessProblem(link, refused);
             state.Stat_No = state.Dev_Found != 0 ? kStatusKeypadFound : kStatusSearching;
         }
         state.Scan_Count = kSearchPeriodTicks;
@@ -99,6 +119,10 @@ void TransferTick(SharedState& state, const HidRoots& roots, DeviceIo& io, Trans
         state.Prog_Step = kPhaseIdle;
         state.Stat_No = kStatusProgramFailure;
         state.Ack_Wait = 0;
+    }
+
+    if (accessProblem) {
+        window.showAccessProblem(*accessProblem);
     }
 }
 

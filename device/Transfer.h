@@ -3,6 +3,7 @@
 #include "state/SharedState.h"
 #include "device/DeviceIo.h"
 #include "device/HidRoots.h"
+#include "device/KeypadSearch.h"
 
 #include <QString>
 #include <cstdint>
@@ -46,6 +47,19 @@ public:
     virtual void showStatusAsSimplePanel() = 0;          // StatusBar to simple-panel mode
     virtual void setStatusText(const QString& text) = 0; // StatusBar's simple text
     virtual void clearAcknowledgementBox() = 0;          // empty Memo1
+    // Tells the user that the keypad's node may not be opened and how to get access. Called
+    // as the last step of a tick, so the window may show it modally.
+    virtual void showAccessProblem(const QString& message) = 0;
+};
+
+// The keypad as the keypad window's timer reaches it, held by the window for the run: where
+// it is searched, the device access, and what the user was told about access to it.
+struct KeypadLink {
+    HidRoots roots;
+    DeviceIo& io; // not owned; outlives the link
+    // The refused node the user was last told about; a search that meets no refusal clears
+    // it, so the same problem is told again after it went away and came back.
+    std::optional<RefusedNode> toldRefusal;
 };
 
 // One tick of the keypad window's timer, in this order: the keyboard-layout request is
@@ -55,9 +69,13 @@ public:
 // written once the first is acknowledged; an acknowledged transfer shows "Program OK" and
 // empties Memo1; the status text is shown; a requested report is written; and the
 // acknowledgement time-out ends an unanswered transfer after kAckTimeoutTicks ticks with
-// "Program falure" on the following tick. Reports are written through `io` on Write_Handle;
-// a write that fails or transfers fewer bytes than the report counts as failed.
-void TransferTick(SharedState& state, const HidRoots& roots, DeviceIo& io, TransferWindow& window);
+// "Program falure" on the following tick. Reports are written through the link's device
+// access on Write_Handle; a write that fails or transfers fewer bytes than the report counts
+// as failed. A write that fails with an error (the keypad unplugged: ENODEV, EIO, ...) also
+// releases the keypad's handles and clears Dev_Found and Out_Len, so that the search resumes
+// and finds the same or a replugged keypad again. A search that finds the keypad's node
+// refused for want of permission has the window tell the user, once for each new refusal.
+void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window);
 
 // A key-down in Memo1 with `keyCode`, whatever the modifiers. An acknowledgement counts only
 // while a written report waits for it: A advances the first or the second report's phase,

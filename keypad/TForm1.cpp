@@ -3,9 +3,11 @@
 #include "editor/AltCodeText.h"
 #include "editor/TForm2.h"
 #include "platform/BuiltinPictures.h"
+#include "platform/ErrorDisplay.h"
 #include "storage/SlotFiles.h"
 
 #include <QImage>
+#include <cstdio>
 
 namespace {
 
@@ -34,13 +36,18 @@ public:
     void showStatusAsSimplePanel() override { m_form.StatusBar->SetSimplePanel(true); }
     void setStatusText(const QString& text) override { m_form.StatusBar->SetSimpleText(text); }
     void clearAcknowledgementBox() override { m_form.Memo1->Lines().Clear(); }
+    // Also on standard error, for a terminal or a session log.
+    void showAccessProblem(const QString& message) override {
+        std::fputs(("padprog: " + message + "\n").toLocal8Bit().constData(), stderr);
+        CurrentErrorDisplay().showError(message);
+    }
 
 private:
     TForm1& m_form;
 };
 
 TForm1::TForm1(SharedState& state, HidRoots roots, DeviceIo& io)
-    : m_state(state), m_roots(std::move(roots)), m_io(io),
+    : m_state(state), m_keypad{std::move(roots), io, std::nullopt},
       m_transferWindow(std::make_unique<StatusAdapter>(*this)) {
     buildControls();
     SetDoubleBuffered(true);
@@ -193,9 +200,9 @@ void TForm1::FormShow(TObject*) {
     Memo1->SetFocus();
 }
 
-void TForm1::FormClose(TObject*, TCloseAction&) { ReleaseKeypad(m_state, m_io); }
+void TForm1::FormClose(TObject*, TCloseAction&) { ReleaseKeypad(m_state, m_keypad.io); }
 
-void TForm1::Timer1Timer(TObject*) { TransferTick(m_state, m_roots, m_io, *m_transferWindow); }
+void TForm1::Timer1Timer(TObject*) { TransferTick(m_state, m_keypad, *m_transferWindow); }
 
 void TForm1::Memo1KeyDown(TObject*, TKeyCode& Key, TShiftState) {
     AcknowledgementKeyDown(m_state, Key);

@@ -58,8 +58,7 @@ private:
     void setPicture(TImage& image, bool programmed);
 
     SharedState& m_state;
-    HidRoots m_roots;
-    DeviceIo& m_io;
+    KeypadLink m_keypad;
     std::unique_ptr<TransferWindow> m_transferWindow;
     std::array<TImage*, kKeypadKeys.size()> m_keys{};
     std::array<TLabel*, kKeypadLegends.size()> m_legends{};

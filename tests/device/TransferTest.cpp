@@ -1,10 +1,12 @@
 #include "DeviceTestSupport.h"
 #include "tools/hidfixture/HidFixtureTree.h"
 
+#include "device/AccessNotice.h"
 #include "device/KeypadSearch.h"
 #include "device/ProgRecord.h"
 #include "device/Transfer.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <fstream>
@@ -33,10 +35,12 @@ public:
     void showStatusAsSimplePanel() override { m_simplePanel = true; }
     void setStatusText(const QString& text) override { m_status = text; }
     void clearAcknowledgementBox() override { ++m_boxClears; }
+    void showAccessProblem(const QString& message) override { m_accessProblems.push_back(message); }
 
     bool m_simplePanel = false;
     QString m_status; // empty until the first text is set
     int m_boxClears = 0;
+    QStringList m_accessProblems;
 };
 
 class TransferTest : public ::testing::Test {
@@ -45,7 +49,7 @@ protected:
 
     void tick(int count = 1) {
         for (int i = 0; i < count; ++i) {
-            TransferTick(m_state, m_tree.roots(), m_io, m_window);
+            TransferTick(m_state, m_link, m_window);
         }
     }
 
@@ -102,6 +106,7 @@ protected:
     HidFixtureTree m_tree{m_dir.path().toStdString()};
     SharedState m_state;
     ScriptedDeviceIo m_io;
+    KeypadLink m_link{m_tree.roots(), m_io, std::nullopt};
     RecordingWindow m_window;
 };
 
@@ -169,6 +174,79 @@ TEST_F(TransferTest, FailureShowsOnTheTickAfterTheTenth) {
     EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
     tick();
     EXPECT_EQ(m_window.m_status, kFailure);
+}
+
+// An unplugged keypad fails the write: its handles are released and the search resumes, so
+// the keypad is found again when it is back, and the next transfer goes through.
+TEST_F(TransferTest, KeypadUnpluggedDuringATransferIsFoundAgain) {
+    findKeypad();
+    m_io.failWritesWith(ENODEV);
+    const std::vector<DeviceHandle> opened{m_state.Hid_Handle, m_state.Write_Handle};
+
+    run("PT");
+    EXPECT_EQ(m_state.Dev_Found, 0);
+    EXPECT_EQ(m_state.Hid_Handle, kNoHandle);
+    EXPECT_EQ(m_state.Write_Handle, kNoHandle);
+    EXPECT_EQ(m_state.Out_Len, 0u);
+    EXPECT_EQ(m_io.closed(), opened);
+    tick(kAckTimeoutTicks); // the transfer itself still fails as before
+    EXPECT_EQ(m_window.m_status, kFailure);
+
+    // Plugged in again; the program command refused without a keypad brings the search.
+    m_io.failWritesWith(0);
+    m_state.Scan_Count = kSearchPeriodTicks;
+    m_state.Stat_No = kStatusNoKeypad;
+    tick(kSearchPeriodTicks);
+    EXPECT_EQ(m_window.m_status, kFound);
+    ASSERT_EQ(m_state.Dev_Found, 1);
+    run("PTATBT");
+    EXPECT_EQ(m_window.m_status, kOk);
+    EXPECT_EQ(written(), expectedReports(2));
+}
+
+// A keypad node the user may not open is told about once, not at every search, and again
+// after it was gone; an absent node, and the keypad found, stay silent.
+TEST_F(TransferTest, RefusedKeypadNodeIsToldOncePerChange) {
+    m_tree.add(0);
+    const std::string node = m_tree.nodePath(0);
+    m_io.refuse(node, NodeAccess::WriteNonBlocking, EACCES);
+    tick(kTicksToFirstSearch + kSearchPeriodTicks); // two searches
+    EXPECT_EQ(m_window.m_status, "USB Device detect...");
+    ASSERT_EQ(m_window.m_accessProblems.size(), 1);
+    EXPECT_EQ(m_window.m_accessProblems[0], AccessProblemMessage({node, NodeAccess::WriteNonBlocking}));
+
+    m_io.refuse(node, NodeAccess::WriteNonBlocking, ENOENT); // unplugged
+    tick(kSearchPeriodTicks);
+    m_io.refuse(node, NodeAccess::WriteNonBlocking, EACCES); // back, still without access
+    tick(kSearchPeriodTicks);
+    EXPECT_EQ(m_window.m_accessProblems.size(), 2);
+
+    m_io.admit(node, NodeAccess::WriteNonBlocking);
+    tick(kSearchPeriodTicks);
+    EXPECT_EQ(m_window.m_status, kFound);
+    EXPECT_EQ(m_window.m_accessProblems.size(), 2);
+}
+
+// The notice names the node, says that access is missing, and gives the fix: the rule as
+// installed, the reload command and replugging.
+TEST(AccessNotice, NamesTheNodeAndTheFix) {
+    const QString message = AccessProblemMessage({"/dev/hidraw7", NodeAccess::WriteNonBlocking});
+    const QString writeMessage = AccessProblemMessage({"/dev/hidraw7", NodeAccess::ReadWrite});
+    QFile ruleFile(QStringLiteral(PADPROG_SOURCE_DIR "/packaging/") +
+                   QString::fromLatin1(kUdevRuleFile.data(), kUdevRuleFile.size()));
+    ASSERT_TRUE(ruleFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList ruleLines = QString::fromUtf8(ruleFile.readAll()).split('\n');
+    const QString rule = QString::fromLatin1(kUdevRuleLine.data(), kUdevRuleLine.size());
+    EXPECT_TRUE(ruleLines.contains(rule)) << "the rule in the message is not the installed one";
+    for (const QString& text : {message, writeMessage}) {
+        for (const QString& part : {QStringLiteral("/dev/hidraw7"), QStringLiteral("permission denied"),
+                                    rule, QStringLiteral("udevadm control --reload-rules"),
+                                    QStringLiteral("replug")}) {
+            EXPECT_TRUE(text.contains(part)) << part.toStdString() << " missing in\n"
+                                             << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(writeMessage.contains("reading and writing"));
 }
 
 struct ScriptCase {

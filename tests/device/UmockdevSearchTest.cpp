@@ -52,6 +52,7 @@ public:
     void showStatusAsSimplePanel() override {}
     void setStatusText(const QString&) override {}
     void clearAcknowledgementBox() override {}
+    void showAccessProblem(const QString&) override {}
 };
 
 TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
@@ -73,9 +74,9 @@ TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
     SharedState state;
     PosixDeviceIo io;
     NoTransferWindow window;
-    const HidRoots roots = HidRootsFromEnvironment();
+    KeypadLink link{HidRootsFromEnvironment(), io, std::nullopt};
     for (int tick = 0; tick < 3; ++tick) {
-        TransferTick(state, roots, io, window);
+        TransferTick(state, link, window);
     }
     ASSERT_EQ(state.Dev_Found, 1);
     EXPECT_EQ(state.Out_Len, kKeypadReportBytes);
@@ -83,7 +84,7 @@ TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
     BuildProgRecord({"2,04"}, 2, state.Prog_Record);
     state.Send_Req = 1;
     state.Prog_Step = kPhaseFirstReport;
-    TransferTick(state, roots, io, window);
+    TransferTick(state, link, window);
     ReleaseKeypad(state, io);
 
     gchar* root = umockdev_testbed_get_root_dir(testbed);
