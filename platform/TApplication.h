@@ -9,16 +9,21 @@ class QApplication;
 // The application object: the Qt application, the event loop and the standard error display.
 class TApplication {
 public:
-    // Prepares the locale's code page and the GUI; reads Qt's own command-line options.
-    TApplication(int& argc, char** argv);
+    // Opens the display the environment names and prepares the GUI; reads Qt's own
+    // command-line options. When no display is named, or the one named cannot be opened,
+    // prints one line saying so on standard error (instead of Qt's messages and abort) and
+    // returns nullptr.
+    static std::unique_ptr<TApplication> Open(int& argc, char** argv);
     ~TApplication();
 
-    // True when the environment names a display (or a Qt platform) to show windows on; the
-    // Qt application cannot be made without one.
-    static bool DisplayAvailable();
+    // True when the environment names a display (or a Qt platform) to show windows on.
+    static bool DisplayNamed();
+
     // Shows `mainForm` and runs the event loop until it closes.
     void Run(TForm& mainForm);
 
 private:
+    explicit TApplication(std::unique_ptr<QApplication> app);
+
     std::unique_ptr<QApplication> m_app;
 };

@@ -4,21 +4,20 @@
 // each report by typing A or B on the X display, as the keypad does.
 
 #include "tools/keypad-sim/Simulator.h"
+#include "platform/CommandLine.h"
 
 #include <charconv>
-#include <cstdio>
 #include <optional>
 #include <string_view>
 
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr unsigned kMaxUsbVersion = 0xFFFF;
 constexpr int kHexBase = 16;
 constexpr int kDecimalBase = 10;
 
-constexpr const char* kUsage =
-    "usage: padprog-keypad-sim [options] [-- command [argument...]]\n"
+constexpr ProgramHelp kHelp{
+    "padprog-keypad-sim", "[options] [-- command [argument...]]",
     "Plays the keypad for padprog: builds a device tree for HID_SYSROOT, checks and stores the\n"
     "records padprog writes and acknowledges each report by typing A or B on $DISPLAY.\n"
     "  --dir DIR          build the device tree in DIR (missing or empty; default: a new\n"
@@ -26,10 +25,12 @@ constexpr const char* kUsage =
     "  --no-ack           never acknowledge a report\n"
     "  --ack-first-only   acknowledge the first report of a record only\n"
     "  --ack-delay MS     acknowledge MS milliseconds after the report (default 0)\n"
-    "  --version 0xNNNN   USB device version (default 0x0101; another one is not the keypad)\n"
+    "  --device-version 0xNNNN\n"
+    "                     USB device version (default 0x0101; another one is not the keypad)\n"
     "  --events FILE      write a machine-readable line for every event to FILE\n"
+    "  --help, --version  show this help, or the version, and end\n"
     "  command            run it with HID_SYSROOT set to the tree; end when it ends\n"
-    "The tree is removed when the simulator ends (SIGINT, SIGTERM, SIGHUP or the command's end).\n";
+    "The tree is removed when the simulator ends (SIGINT, SIGTERM, SIGHUP or the command's end).\n"};
 
 std::optional<unsigned> ParseNumber(std::string_view text, int base) {
     unsigned value = 0;
@@ -70,7 +71,7 @@ std::optional<SimulatorOptions> ParseOptions(int argc, char** argv) {
                 return std::nullopt;
             }
             options.ackDelay = std::chrono::milliseconds(*ms);
-        } else if (option == "--version") {
+        } else if (option == "--device-version") {
             const bool hex = value.starts_with("0x") || value.starts_with("0X");
             const std::optional<unsigned> version =
                 hex ? ParseNumber(value.substr(2), kHexBase) : std::nullopt;
@@ -88,14 +89,12 @@ std::optional<SimulatorOptions> ParseOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::fputs(kUsage, stdout);
-        return 0;
+    if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv, kHelp)) {
+        return *answered;
     }
     const std::optional<SimulatorOptions> options = ParseOptions(argc, argv);
     if (!options) {
-        std::fputs(kUsage, stderr);
-        return kUsageError;
+        return UsageError(kHelp, "unknown option, missing value or command");
     }
     return RunSimulator(*options);
 }

@@ -1,0 +1,149 @@
+// padprog: the command users start. It prepares the user's working directory for padprog (the
+// slot files and the key pictures, see PrepareWorkingDirectory) and starts the window program
+// there; with --here it starts the window program in the current directory as it is. Problems
+// on the way are shown on standard error and, on a desktop, in a window, so that a start from
+// the menu does not fail silently.
+//
+// Where the window program, the simulated keypad and the picture set lie is fixed at build
+// time: relative to this program's own folder in an installation (which can then be moved),
+// absolute in the build tree.
+
+#include "keypad/WorkingDirectory.h"
+#include "platform/CommandLine.h"
+#include "platform/ErrorDisplay.h"
+#include "platform/TApplication.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kStartFailedExitStatus = 1;
+
+constexpr ProgramHelp kHelp{
+    "padprog", "[--here] [--simulate [simulator option...]]",
+    "Programs keystroke macros into the USB HID numeric keypad. Click a key on the picture of\n"
+    "the keypad, compose its macro (at most 30 keystrokes) on the on-screen keyboard and press\n"
+    "Program: the macro is saved in the key's slot files and sent to the keypad.\n"
+    "\n"
+    "padprog works in ${XDG_DATA_HOME:-~/.local/share}/padprog: log/ holds the slot files, the\n"
+    "only copy of what was programmed, and BMP/ the key pictures. Missing slot files are made\n"
+    "empty and the pictures copied there at every start; existing slot files are never\n"
+    "touched.\n"
+    "\n"
+    "Options:\n"
+    "  --here       run in the current directory as it is, which must hold log/ and BMP/\n"
+    "  --simulate   use the simulated keypad instead of a real one; the options after it go\n"
+    "               to the simulator (see padprog-keypad-sim --help)\n"
+    "  --help       show this help and end\n"
+    "  --version    show the version and end\n"
+    "\n"
+    "The keypad is found among the hidraw devices; the udev rule 70-padprog.rules gives the\n"
+    "user at the seat access to it. Environment: HID_SYSROOT searches below another directory\n"
+    "instead of /.\n"};
+
+struct LaunchRequest {
+    const char* unknown = nullptr; // the first argument that is not an option of ours
+    bool here = false;
+    bool simulate = false;
+    std::vector<std::string> simulatorArguments;
+};
+
+LaunchRequest ParseArguments(int argc, char** argv) {
+    LaunchRequest request;
+    int next = 1;
+    if (next < argc && std::string_view(argv[next]) == "--here") {
+        request.here = true;
+        ++next;
+    }
+    if (next < argc && std::string_view(argv[next]) == "--simulate") {
+        request.simulate = true;
+        request.simulatorArguments.assign(argv + next + 1, argv + argc);
+        next = argc;
+    }
+    if (next < argc) {
+        request.unknown = argv[next];
+    }
+    return request;
+}
+
+// A path fixed at build time, resolved against this program's folder when it is relative.
+QString InstalledPath(const char* path) {
+    const QString ownFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QDir::cleanPath(QDir(ownFolder).absoluteFilePath(QString::fromUtf8(path)));
+}
+
+QString UserWorkingDirectory() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("padprog"));
+}
+
+// Standard error always; a window too when the environment names a display.
+int ReportStartFailure(const QStringList& problems, int argc, char** argv) {
+    for (const QString& problem : problems) {
+        std::fprintf(stderr, "padprog: %s\n", problem.toLocal8Bit().constData());
+    }
+    if (TApplication::DisplayNamed()) {
+        if (const std::unique_ptr<TApplication> application = TApplication::Open(argc, argv)) {
+            CurrentErrorDisplay().showError(
+                QStringLiteral("padprog cannot start:\n\n%1").arg(problems.join(u'\n')));
+        }
+    }
+    return kStartFailedExitStatus;
+}
+
+// Replaces this process with `program`; returns only on failure.
+QString Exec(const QString& program, const std::vector<std::string>& arguments) {
+    const QByteArray file = QFile::encodeName(program);
+    std::vector<char*> argv{const_cast<char*>(file.constData())};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(file.constData(), argv.data());
+    return QStringLiteral("Cannot start \"%1\": %2").arg(program, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv, kHelp)) {
+        return *answered;
+    }
+    const LaunchRequest request = ParseArguments(argc, argv);
+    if (request.unknown != nullptr) {
+        return UsageError(kHelp, std::string("unknown option ") + request.unknown);
+    }
+    const QString program = InstalledPath(PADPROG_LAUNCH_PROGRAM);
+    if (!request.here) {
+        const QString workDir = UserWorkingDirectory();
+        QStringList problems =
+            PrepareWorkingDirectory(workDir, InstalledPath(PADPROG_LAUNCH_PICTURES));
+        if (problems.isEmpty() && !QDir::setCurrent(workDir)) {
+            problems << QStringLiteral("Cannot change to the folder \"%1\"").arg(workDir);
+        }
+        if (!problems.isEmpty()) {
+            return ReportStartFailure(problems, argc, argv);
+        }
+    }
+    if (!request.simulate) {
+        return ReportStartFailure({Exec(program, {})}, argc, argv);
+    }
+    // The simulated keypad acknowledges by typing on the X display, so padprog must be an X
+    // client there too, also under Wayland.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    std::vector<std::string> simulatorArguments = request.simulatorArguments;
+    simulatorArguments.push_back("--");
+    simulatorArguments.push_back(QFile::encodeName(program).toStdString());
+    return ReportStartFailure({Exec(InstalledPath(PADPROG_LAUNCH_SIMULATOR), simulatorArguments)},
+                              argc, argv);
+}
