@@ -126,6 +126,9 @@ void TForm1::buildControls() {
     Memo1->SetName(QStringLiteral("Memo1"));
     Memo1->SetBounds(403, 8, 159, 97);
     Memo1->SetTabOrder(kAckBoxTabOrder);
+    // The keypad's acknowledgements are keys, not text: no input method may turn them into a
+    // composition (the keys themselves are known by their position, whatever the layout).
+    Memo1->SetImeMode(TImeMode::imDisable);
     Memo1->OnKeyDown = [this](TObject* sender, TKeyCode& key, TShiftState shift) {
         Memo1KeyDown(sender, key, shift);
     };

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <string_view>
 
 namespace {
 
@@ -55,6 +57,39 @@ TKeyCode virtualKey(int qtKey) {
     const bool letter = qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z;
     const bool digit = qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9;
     return letter || digit ? static_cast<TKeyCode>(qtKey) : 0;
+}
+
+// The letter and digit keys by position, as a US keyboard labels them: one row of adjacent
+// Linux input (evdev) key codes each.
+struct KeyRow {
+    std::uint32_t firstEvdevCode;
+    std::string_view keys;
+};
+constexpr KeyRow kKeyRows[] = {
+    {2, "1234567890"},
+    {16, "QWERTYUIOP"},
+    {30, "ASDFGHJKL"},
+    {44, "ZXCVBNM"},
+};
+// X11, Wayland and Qt's evdev and libinput input report the evdev code + 8 as scan code.
+constexpr std::uint32_t kScanCodeOffset = 8;
+
+// The code of the pressed key. Where the window system reports the physical key (a non-zero
+// native scan code), a letter or digit key is known by its position, whatever the keyboard
+// layout makes of it (the A position typing "q" on AZERTY, or "ф" on a Russian layout, is
+// the A key), and other keys give 0. Without a scan code (offscreen) the layout's key counts.
+TKeyCode keyCodeOf(const QKeyEvent& event) {
+    const std::uint32_t scanCode = event.nativeScanCode();
+    if (scanCode == 0) {
+        return virtualKey(event.key());
+    }
+    for (const KeyRow& row : kKeyRows) {
+        const std::uint32_t first = row.firstEvdevCode + kScanCodeOffset;
+        if (scanCode >= first && scanCode - first < row.keys.size()) {
+            return static_cast<TKeyCode>(row.keys[scanCode - first]);
+        }
+    }
+    return 0;
 }
 
 void setTextColor(QWidget* widget, const TColor& color) {
@@ -123,7 +158,7 @@ protected:
         QPlainTextEdit::showEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
-        TKeyCode key = virtualKey(event->key());
+        TKeyCode key = keyCodeOf(*event);
         dispatch(m_owner.OnKeyDown, &m_owner, key, shiftState(event->modifiers()));
         QPlainTextEdit::keyPressEvent(event);
     }
@@ -291,6 +326,18 @@ TMemo::TMemo(TForm& owner)
 
 void TMemo::SetReadOnly(bool readOnly) {
     static_cast<QPlainTextEdit*>(widget())->setReadOnly(readOnly);
+    applyImeMode(); // the edit turns input methods back on when it becomes writable
+}
+
+void TMemo::SetImeMode(TImeMode mode) {
+    m_imeMode = mode;
+    applyImeMode();
+}
+
+void TMemo::applyImeMode() {
+    if (m_imeMode == TImeMode::imDisable) {
+        widget()->setAttribute(Qt::WA_InputMethodEnabled, false);
+    }
 }
 
 void TMemo::SetVerticalScrollBar(bool shown) {

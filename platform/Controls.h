@@ -131,16 +131,22 @@ public:
     const TStrings& Lines() const { return m_lines; }
     void SetReadOnly(bool readOnly);
     void SetVerticalScrollBar(bool shown);
+    // imDisable: no input method composes text in the memo; every key arrives as typed.
+    void SetImeMode(TImeMode mode);
 
-    // Runs for every key pressed in the memo, before the memo takes the character.
+    // Runs for every key pressed in the memo, before the memo takes the character. Where the
+    // window system reports the physical key, letter and digit keys are known by their
+    // position on the keyboard, whatever the layout types there (see TKeyCode).
     TKeyEvent OnKeyDown;
 
 private:
     void showLines();
     void takeTypedText();
+    void applyImeMode();
 
     TStrings m_lines;
     bool m_updatingWidget = false;
+    TImeMode m_imeMode = TImeMode::imDontCare;
 };
 
 class TEdit final : public TControl {

@@ -43,13 +43,16 @@ void ClickAt(TForm& form, int x, int y, TMouseButton button) {
 }
 
 void TypeKey(TForm& form, TKeyCode key) {
+    TypeLayoutKey(form, 0, key, QString(QChar(key)).toLower());
+}
+
+void TypeLayoutKey(TForm& form, std::uint32_t nativeScanCode, int qtKey, const QString& text) {
     QWidget* target = form.widget()->focusWidget();
     if (!target) {
         target = form.widget();
     }
-    const QString text = QString(QChar(key)).toLower();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, nativeScanCode, 0, 0, text);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, nativeScanCode, 0, 0, text);
     QApplication::sendEvent(target, &press);
     QApplication::sendEvent(target, &release);
 }

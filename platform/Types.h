@@ -31,7 +31,12 @@ using TShiftState = unsigned;
 enum class TCloseAction : std::uint8_t { caNone, caHide };
 
 // A virtual-key code: letters and digits are their upper-case ASCII codes (0x41 is the A key).
+// Where the window system reports the physical key, the code names the key's position as a
+// US keyboard labels it (the A key of an AZERTY keyboard, which types "q", is 0x41).
 using TKeyCode = std::uint16_t;
+
+// Whether an input method may compose text in a control.
+enum class TImeMode : std::uint8_t { imDontCare, imDisable };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TMouseEvent =

@@ -2,14 +2,21 @@
 #include "editor/TForm2.h"
 #include "keypad/TForm1.h"
 #include "platform/Errors.h"
+#include "platform/SyntheticInput.h"
 
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Qt's key for a letter beyond Latin-1 is its upper-case code point: Ф and И of a Russian
+// layout, at the A and B positions.
+constexpr int kQtKeyCyrillicEf = 0x0424;
+constexpr int kQtKeyCyrillicI = 0x0418;
 
 const KeypadKey& keyNamed(std::string_view name) {
     for (const KeypadKey& key : kKeypadKeys) {
@@ -122,6 +129,42 @@ TEST_F(KeypadWindowTest, AMissingSlotFileStopsTheRefreshAtThatKey) {
     EXPECT_THROW(form().Load_Key(), FileOpenError);
     EXPECT_EQ(look("Key_21"), "marked");
     EXPECT_EQ(look("Key_31"), "plain");
+}
+
+// The keypad types HID usages 0x04 and 0x05, the keys at the A and B positions: they
+// acknowledge whatever the desktop's layout types there, and no input method stands between
+// them and Memo1. The key at AZERTY's A, which the layout's key code alone would take for Q.
+TEST_F(KeypadWindowTest, AcknowledgementsCountByThePhysicalKeyWhateverTheLayout) {
+    struct LayoutKeys {
+        const char* layout;
+        std::uint32_t scanA, scanB; // evdev code + 8; 0 where no scan code is reported
+        int keyA, keyB;
+        QString textA, textB;
+    };
+    const LayoutKeys layouts[] = {
+        {"US", 38, 56, Qt::Key_A, Qt::Key_B, "a", "b"},
+        {"AZERTY", 38, 56, Qt::Key_Q, Qt::Key_B, "q", "b"},
+        {"Russian", 38, 56, kQtKeyCyrillicEf, kQtKeyCyrillicI, QStringLiteral("ф"),
+         QStringLiteral("и")},
+        {"Offscreen", 0, 0, Qt::Key_A, Qt::Key_B, "a", "b"},
+    };
+    start();
+    EXPECT_FALSE(form().Memo1->widget()->testAttribute(Qt::WA_InputMethodEnabled));
+    for (const LayoutKeys& keys : layouts) {
+        SCOPED_TRACE(keys.layout);
+        state().Prog_Step = kPhaseFirstReport; // the first report was written
+        SyntheticInput::TypeLayoutKey(form(), keys.scanA, keys.keyA, keys.textA);
+        EXPECT_EQ(state().Prog_Step, kPhaseSecondReportDue);
+        state().Prog_Step = kPhaseSecondReport;
+        SyntheticInput::TypeLayoutKey(form(), keys.scanB, keys.keyB, keys.textB);
+        EXPECT_EQ(state().Prog_Step, kPhaseAcknowledged);
+    }
+
+    // AZERTY's Q position types "a" but is not the keypad's A.
+    state().Prog_Step = kPhaseFirstReport;
+    SyntheticInput::TypeLayoutKey(form(), 24, Qt::Key_A, "a");
+    EXPECT_EQ(state().Prog_Step, kPhaseFirstReport);
+    state().Prog_Step = kPhaseIdle;
 }
 
 TEST(KeypadStartup, FailsWithoutTheLogFolderShowingTheErrorAndNoWindow) {

@@ -5,9 +5,15 @@
 #include "TestSupport.h"
 
 #include <QImage>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Qt's key for a letter beyond Latin-1 is its upper-case code point: Ф and И of a Russian
+// layout, at the A and B positions.
+constexpr int kQtKeyCyrillicEf = 0x0424;
+constexpr int kQtKeyCyrillicI = 0x0418;
 
 QString writeBmp(const ScopedWorkDir& dir, const QString& name, QSize size, QColor colour) {
     QImage image(size, QImage::Format_RGB888);
@@ -105,6 +111,50 @@ TEST(TMemo, TypedKeysReachOnKeyDownAndTheLines) {
     memo.Lines().Clear();
     EXPECT_EQ(memo.Lines().Count(), 0);
     form.Hide();
+}
+
+// Where the window system reports the physical key, letter and digit keys count by their
+// position, whatever the layout types there; without a scan code, by the layout's key.
+TEST(TMemo, KeysAreKnownByTheirPositionWhereTheScanCodeIsReported) {
+    struct LayoutCase {
+        const char* key;
+        std::uint32_t scanCode; // evdev code + 8
+        int qtKey;
+        QString text;
+        TKeyCode expected;
+    };
+    const LayoutCase cases[] = {
+        {"US A", 38, Qt::Key_A, "a", 0x41},
+        {"AZERTY A position", 38, Qt::Key_Q, "q", 0x41},
+        {"AZERTY Q position", 24, Qt::Key_A, "a", 0x51},
+        {"Russian A position", 38, kQtKeyCyrillicEf, QStringLiteral("ф"), 0x41},
+        {"Russian B position", 56, kQtKeyCyrillicI, QStringLiteral("и"), 0x42},
+        {"AZERTY 1 position", 10, Qt::Key_Ampersand, "&", 0x31},
+        {"Return", 36, Qt::Key_Return, "\r", 0},
+        {"Offscreen A", 0, Qt::Key_A, "a", 0x41},
+    };
+    TForm form;
+    TMemo& memo = form.Make<TMemo>();
+    TKeyCode received = 0xFFFF;
+    memo.OnKeyDown = [&](TObject*, TKeyCode& key, TShiftState) { received = key; };
+    form.Show();
+    memo.SetFocus();
+    for (const LayoutCase& test : cases) {
+        SyntheticInput::TypeLayoutKey(form, test.scanCode, test.qtKey, test.text);
+        EXPECT_EQ(received, test.expected) << test.key;
+    }
+    form.Hide();
+}
+
+TEST(TMemo, ImeModeDisableKeepsInputMethodsOff) {
+    TForm form;
+    TMemo& memo = form.Make<TMemo>();
+    EXPECT_TRUE(memo.widget()->testAttribute(Qt::WA_InputMethodEnabled));
+    memo.SetImeMode(TImeMode::imDisable);
+    EXPECT_FALSE(memo.widget()->testAttribute(Qt::WA_InputMethodEnabled));
+    memo.SetReadOnly(true);
+    memo.SetReadOnly(false);
+    EXPECT_FALSE(memo.widget()->testAttribute(Qt::WA_InputMethodEnabled));
 }
 
 TEST(TStatusBar, ShowsSimpleTextOnlyInSimplePanelMode) {
