@@ -32,10 +32,12 @@ constexpr std::string_view kUsbDeviceType = "usb_device";
 // Room for one sysfs file and one byte more, which shows a file that is too long.
 using SysfsBuffer = std::array<char, kMaxSysfsFileBytes + 1>;
 
-// Reads the file at `path` with one read call (sysfs hands out an attribute whole); nullopt
-// when it cannot be read or is longer than kMaxSysfsFileBytes. The text lives in `buffer`.
-std::optional<std::string_view> ReadSysfsFile(const std::string& path, SysfsBuffer& buffer) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Reads the file at `path` (relative to the directory `dirFd`, or AT_FDCWD) with one read
+// call, as sysfs hands out an attribute whole; nullopt when it cannot be read or is longer
+// than kMaxSysfsFileBytes. The text lives in `buffer`.
+std::optional<std::string_view> ReadSysfsFile(int dirFd, const std::string& path,
+                                              SysfsBuffer& buffer) {
+    const int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
     }
@@ -65,7 +67,7 @@ std::optional<std::string_view> UeventValue(std::string_view text, std::string_v
 
 std::optional<std::string_view> UeventValueOfFile(const std::string& path, std::string_view key) {
     SysfsBuffer buffer;
-    const std::optional<std::string_view> text = ReadSysfsFile(path, buffer);
+    const std::optional<std::string_view> text = ReadSysfsFile(AT_FDCWD, path, buffer);
     return text ? UeventValue(*text, key) : std::nullopt;
 }
 
@@ -158,22 +160,40 @@ struct HidrawNode {
     std::string name;
 };
 
-std::vector<HidrawNode> ListHidrawNodes(const std::string& classDir) {
-    std::vector<HidrawNode> nodes;
-    const auto closeDir = [](DIR* dir) { ::closedir(dir); };
-    const std::unique_ptr<DIR, decltype(closeDir)> dir(::opendir(classDir.c_str()), closeDir);
-    if (!dir) {
-        return nodes;
-    }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (const std::optional<unsigned> number = NodeNumber(entry->d_name)) {
-            nodes.push_back(HidrawNode{*number, entry->d_name});
+// The hidraw class directory, open for listing and for reading the files below it by
+// relative paths (which spares the kernel walking the roots again for every file).
+class ClassDir {
+public:
+    explicit ClassDir(const std::string& path) : m_dir(::opendir(path.c_str())) {}
+    ~ClassDir() {
+        if (m_dir != nullptr) {
+            ::closedir(m_dir);
         }
     }
-    std::sort(nodes.begin(), nodes.end(),
-              [](const HidrawNode& a, const HidrawNode& b) { return a.number < b.number; });
-    return nodes;
-}
+    ClassDir(const ClassDir&) = delete;
+    ClassDir& operator=(const ClassDir&) = delete;
+
+    int fd() const { return ::dirfd(m_dir); }
+
+    // The hidraw nodes in numeric order; none when the directory cannot be read.
+    std::vector<HidrawNode> nodes() const {
+        std::vector<HidrawNode> nodes;
+        if (m_dir == nullptr) {
+            return nodes;
+        }
+        while (const dirent* entry = ::readdir(m_dir)) {
+            if (const std::optional<unsigned> number = NodeNumber(entry->d_name)) {
+                nodes.push_back(HidrawNode{*number, entry->d_name});
+            }
+        }
+        std::sort(nodes.begin(), nodes.end(),
+                  [](const HidrawNode& a, const HidrawNode& b) { return a.number < b.number; });
+        return nodes;
+    }
+
+private:
+    DIR* m_dir;
+};
 
 std::string HidDeviceDir(const HidRoots& roots, const std::string& nodeName) {
     return roots.sysDir + std::string(kHidrawClassDir) + nodeName + "/device";
@@ -184,15 +204,17 @@ std::string HidDeviceDir(const HidRoots& roots, const std::string& nodeName) {
 std::vector<HidInterface> ListHidInterfaces(const HidRoots& roots, std::size_t maxInterfaces,
                                             UsbOwner owner) {
     std::vector<HidInterface> interfaces;
-    const std::string classDir = roots.sysDir + std::string(kHidrawClassDir);
+    const ClassDir classDir(roots.sysDir + std::string(kHidrawClassDir));
     SysfsBuffer buffer;
-    for (const HidrawNode& node : ListHidrawNodes(classDir)) {
+    const std::vector<HidrawNode> nodes = classDir.nodes();
+    interfaces.reserve(std::min(nodes.size(), maxInterfaces)); // mostly one collection a node
+    for (const HidrawNode& node : nodes) {
         if (interfaces.size() >= maxInterfaces) {
             break;
         }
-        const std::string hidDevice = classDir + node.name + "/device";
+        const std::string hidDevice = node.name + "/device";
         HidInterface common;
-        if (const auto uevent = ReadSysfsFile(hidDevice + "/uevent", buffer)) {
+        if (const auto uevent = ReadSysfsFile(classDir.fd(), hidDevice + "/uevent", buffer)) {
             const auto hidIdText = UeventValue(*uevent, "HID_ID");
             if (const auto hidId = hidIdText ? ParseHidId(*hidIdText) : std::nullopt) {
                 common.bus = hidId->bus;
@@ -200,7 +222,8 @@ std::vector<HidInterface> ListHidInterfaces(const HidRoots& roots, std::size_t m
                 common.product = hidId->product;
             }
         }
-        const auto descriptor = ReadSysfsFile(hidDevice + "/report_descriptor", buffer);
+        const auto descriptor =
+            ReadSysfsFile(classDir.fd(), hidDevice + "/report_descriptor", buffer);
         const auto collections =
             descriptor ? ParseReportDescriptor(std::span(
                              reinterpret_cast<const std::uint8_t*>(descriptor->data()),
@@ -248,7 +271,7 @@ void ReadUsbOwner(const HidRoots& roots, HidInterface& interface) {
     }
     interface.usbDeviceDir = usbDevice;
     SysfsBuffer buffer;
-    const auto bcd = ReadSysfsFile(usbDevice + "/bcdDevice", buffer);
+    const auto bcd = ReadSysfsFile(AT_FDCWD, usbDevice + "/bcdDevice", buffer);
     const auto version = bcd ? ParseHex(TrimLineEnd(*bcd)) : std::nullopt;
     if (version && *version <= kMaxBcdDevice) {
         interface.version = *version;
