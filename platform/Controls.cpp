@@ -2,6 +2,7 @@
 
 #include "platform/ErrorDisplay.h"
 #include "platform/FontMapping.h"
+#include "platform/KeyPositions.h"
 #include "platform/QtMouseButtons.h"
 #include "platform/Errors.h"
 #include "platform/TForm.h"
@@ -16,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <string_view>
 
 namespace {
 
@@ -59,37 +59,13 @@ TKeyCode virtualKey(int qtKey) {
     return letter || digit ? static_cast<TKeyCode>(qtKey) : 0;
 }
 
-// The letter and digit keys by position, as a US keyboard labels them: one row of adjacent
-// Linux input (evdev) key codes each.
-struct KeyRow {
-    std::uint32_t firstEvdevCode;
-    std::string_view keys;
-};
-constexpr KeyRow kKeyRows[] = {
-    {2, "1234567890"},
-    {16, "QWERTYUIOP"},
-    {30, "ASDFGHJKL"},
-    {44, "ZXCVBNM"},
-};
-// X11, Wayland and Qt's evdev and libinput input report the evdev code + 8 as scan code.
-constexpr std::uint32_t kScanCodeOffset = 8;
-
 // The code of the pressed key. Where the window system reports the physical key (a non-zero
 // native scan code), a letter or digit key is known by its position, whatever the keyboard
 // layout makes of it (the A position typing "q" on AZERTY, or "ф" on a Russian layout, is
 // the A key), and other keys give 0. Without a scan code (offscreen) the layout's key counts.
 TKeyCode keyCodeOf(const QKeyEvent& event) {
     const std::uint32_t scanCode = event.nativeScanCode();
-    if (scanCode == 0) {
-        return virtualKey(event.key());
-    }
-    for (const KeyRow& row : kKeyRows) {
-        const std::uint32_t first = row.firstEvdevCode + kScanCodeOffset;
-        if (scanCode >= first && scanCode - first < row.keys.size()) {
-            return static_cast<TKeyCode>(row.keys[scanCode - first]);
-        }
-    }
-    return 0;
+    return scanCode == 0 ? virtualKey(event.key()) : KeyAtScanCode(scanCode);
 }
 
 void setTextColor(QWidget* widget, const TColor& color) {

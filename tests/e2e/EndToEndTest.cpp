@@ -327,8 +327,11 @@ protected:
     }
 
     QImage screenshot(const ScreenWindow& window, const QString& name) {
-        const QString file = QStringLiteral(PADPROG_SCREENSHOT_DIR "/") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+        // A parametrized test's name holds a slash.
+        const QString test =
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .replace(u'/', u'-');
+        const QString file = QStringLiteral(PADPROG_SCREENSHOT_DIR "/") + test +
                              QLatin1Char('-') + name + QStringLiteral(".png");
         const QImage image = m_x->capture(window);
         EXPECT_TRUE(image.save(file)) << file.toStdString();
@@ -382,7 +385,24 @@ protected:
     QProcess m_program;
 };
 
-TEST_F(EndToEnd, ProgramsAKeyThroughTheSimulatedKeypad) {
+// A desktop keyboard layout, given key by key: X key code and keysyms.
+struct KeyboardLayout {
+    const char* name;
+    std::vector<std::pair<unsigned, std::vector<unsigned long>>> keys;
+};
+
+void PrintTo(const KeyboardLayout& layout, std::ostream* out) {
+    *out << layout.name;
+}
+
+class EndToEndLayout : public EndToEnd, public ::testing::WithParamInterface<KeyboardLayout> {};
+
+// The keypad types the keys at the A and B positions, whatever the desktop's layout types
+// there (Xvfb ignores setxkbmap, so the layouts are set key by key).
+TEST_P(EndToEndLayout, ProgramsAKeyThroughTheSimulatedKeypad) {
+    for (const auto& [keycode, keysyms] : GetParam().keys) {
+        m_x->setKeySymbols(keycode, keysyms);
+    }
     ASSERT_NO_FATAL_FAILURE(startSimulator({}));
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(programShiftAIntoKey17());
@@ -403,6 +423,21 @@ TEST_F(EndToEnd, ProgramsAKeyThroughTheSimulatedKeypad) {
     EXPECT_EQ(m_simulator.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(treeDir())) << "the simulator left its device tree behind";
 }
+
+// X key codes of the A, B and Q positions (Linux input codes + 8).
+constexpr unsigned kKeyCodeA = 38;
+constexpr unsigned kKeyCodeB = 56;
+constexpr unsigned kKeyCodeQ = 24;
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, EndToEndLayout,
+    ::testing::Values(
+        KeyboardLayout{"Us", {}},
+        KeyboardLayout{"Azerty", {{kKeyCodeA, {XK_q, XK_Q}}, {kKeyCodeQ, {XK_a, XK_A}}}},
+        KeyboardLayout{"Russian",
+                       {{kKeyCodeA, {XK_Cyrillic_ef, XK_Cyrillic_EF}},
+                        {kKeyCodeB, {XK_Cyrillic_i, XK_Cyrillic_I}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The simulator here runs the program itself, as the README's run command has it do.
 TEST_F(EndToEnd, WithoutAcknowledgementTheSecondReportIsNeverSent) {

@@ -1,6 +1,7 @@
 #include "VirtualDisplay.h"
 
 #include <QStandardPaths>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -190,6 +191,17 @@ void XDriver::pressKeyOver(int x, int y, unsigned long keysym) {
     const KeyCode key = XKeysymToKeycode(m_display, keysym);
     XTestFakeKeyEvent(m_display, key, True, CurrentTime);
     XTestFakeKeyEvent(m_display, key, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XDriver::setKeySymbols(unsigned keycode, const std::vector<unsigned long>& keysyms) {
+    int perKey = 0;
+    const auto key = static_cast<KeyCode>(keycode);
+    KeySym* current = XGetKeyboardMapping(m_display, key, 1, &perKey);
+    XFree(current);
+    std::vector<KeySym> symbols(static_cast<std::size_t>(perKey), NoSymbol);
+    std::copy_n(keysyms.begin(), std::min(keysyms.size(), symbols.size()), symbols.begin());
+    XChangeKeyboardMapping(m_display, key, perKey, symbols.data(), 1);
     XSync(m_display, False);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -63,6 +64,9 @@ public:
     // Moves the pointer over screen pixel (x, y), which gives that window the keyboard while
     // no window manager runs, and presses and releases the key `keysym` (an X keysym).
     void pressKeyOver(int x, int y, unsigned long keysym);
+    // Gives the key with X key code `keycode` the keysyms `keysyms` (unshifted, shifted), as
+    // another keyboard layout does; Xvfb ignores setxkbmap, but takes the keys one by one.
+    void setKeySymbols(unsigned keycode, const std::vector<unsigned long>& keysyms);
 
     // What `window` shows now.
     QImage capture(const ScreenWindow& window);

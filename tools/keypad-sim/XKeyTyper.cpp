@@ -1,12 +1,16 @@
 #include "tools/keypad-sim/XKeyTyper.h"
 
+#include "platform/KeyPositions.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <optional>
 #include <string>
 
 namespace {
@@ -47,10 +51,14 @@ XKeyTyper::~XKeyTyper() {
 }
 
 void XKeyTyper::typeLetter(char letter) {
-    const KeyCode key = XKeysymToKeycode(m_display, XK_a + static_cast<KeySym>(letter - 'a'));
-    if (key == 0) {
-        throw std::runtime_error(std::string("the X display has no key for '") + letter + "'");
+    // A keyboard sends the key at a position (the HID usage of the letter as a US keyboard
+    // labels it); what the desktop's layout types there is the layout's business.
+    const std::optional<std::uint32_t> scanCode =
+        ScanCodeOfKey(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+    if (!scanCode) {
+        throw std::runtime_error(std::string("no keyboard key for '") + letter + "'");
     }
+    const auto key = static_cast<KeyCode>(*scanCode); // the X key code
     XTestFakeKeyEvent(m_display, key, True, CurrentTime);
     XTestFakeKeyEvent(m_display, key, False, CurrentTime);
     XSync(m_display, False);

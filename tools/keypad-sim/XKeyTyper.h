@@ -16,8 +16,10 @@ public:
     XKeyTyper& operator=(const XKeyTyper&) = delete;
 
     // Presses and releases the key of the lower-case letter `letter` ('a' to 'z') and returns
-    // once the server has handled both events. Throws std::runtime_error when the display has
-    // no key for the letter.
+    // once the server has handled both events. The key is the letter's position on a US
+    // keyboard (X key code = Linux input code + 8), as a USB keyboard sends its usage,
+    // whatever the display's layout types there. Throws std::runtime_error for another
+    // character.
     void typeLetter(char letter);
 
     // `handler` runs when the connection to the display breaks; the process ends after it
