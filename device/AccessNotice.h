@@ -12,7 +12,7 @@ inline constexpr std::string_view kUdevRuleLine =
     R"(KERNEL=="hidraw*", ATTRS{idVendor}=="ffff", ATTRS{idProduct}=="0200", TAG+="uaccess")";
 // The command that makes udev apply changed rules to the devices present.
 inline constexpr std::string_view kUdevReloadCommand =
-    "sudo udevadm control --reload-rules && sudo udevadm trigger";
+    "sudo udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=hidraw";
 
 // What the user is told when the keypad's node may not be opened: which node, that access is
 // missing, and how to get it (the rule, reloading udev, replugging the keypad).

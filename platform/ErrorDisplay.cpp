@@ -10,8 +10,11 @@ namespace {
 class MessageBoxErrorDisplay final : public ErrorDisplay {
 public:
     void showError(const QString& message) override {
-        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
-                              message);
+        QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message,
+                        QMessageBox::Ok, QApplication::activeWindow());
+        // A message may name a file or a command the user wants to copy.
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        box.exec();
     }
 };
 
