@@ -1,5 +1,6 @@
 #include "tools/keypad-sim/Simulator.h"
 
+#include "tools/keypad-sim/KeypadResponder.h"
 #include "tools/keypad-sim/XKeyTyper.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -26,56 +26,14 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kFailed = 1;
 constexpr int kSignalExitBase = 128; // a command killed by signal N ends the simulator with 128 + N
 constexpr std::size_t kReadChunkBytes = 4096;
 constexpr std::size_t kNodeEventBufferBytes = 4096;
 constexpr const char* kTemporaryDirTemplate = "padprog-keypad-XXXXXX";
 constexpr std::array<const char*, 2> kTreeTopDirs = {"sys", "dev"};
-constexpr std::array<int, 4> kHandledSignals = {SIGINT, SIGTERM, SIGHUP, SIGCHLD};
-
-// A file descriptor, closed with its owner.
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// Throws a std::runtime_error naming `what` and the system's reason (errno) unless `ok`.
-void Require(bool ok, const std::string& what) {
-    if (!ok) {
-        throw std::runtime_error(what + ": " + std::strerror(errno));
-    }
-}
-
-// `result` of a system call that returns -1 on failure (see Require).
-int Checked(int result, const std::string& what) {
-    Require(result >= 0, what);
-    return result;
-}
-
-void Say(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-void Complain(const std::string& line) {
-    std::fputs(("padprog-keypad-sim: " + line + "\n").c_str(), stderr);
-}
 
 // The directory the tree is built in. The tree goes with it: the whole directory when this
 // object made it, else only what the tree put into it.
@@ -121,46 +79,6 @@ private:
 
 TreeDirectory* g_tree = nullptr; // removed when the X connection breaks and the process ends
 
-// The machine-readable record of events, one flushed line each.
-class EventLog {
-public:
-    EventLog(const fs::path& file, Clock::time_point start) : m_start(start) {
-        if (!file.empty()) {
-            m_file.reset(std::fopen(file.c_str(), "w"));
-            Require(m_file != nullptr, "cannot write " + file.string());
-        }
-    }
-    void add(std::string_view event, std::string_view fields = {}) {
-        if (!m_file) {
-            return;
-        }
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start).count();
-        std::string line = std::to_string(ms) + " " + std::string(event);
-        if (!fields.empty()) {
-            line += " " + std::string(fields);
-        }
-        std::fputs((line + "\n").c_str(), m_file.get());
-        std::fflush(m_file.get());
-    }
-
-private:
-    struct FileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, FileCloser> m_file;
-    Clock::time_point m_start;
-};
-
-sigset_t HandledSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : kHandledSignals) {
-        sigaddset(&set, signal);
-    }
-    return set;
-}
-
 // Starts `command` with HID_SYSROOT naming `root`, the signals unblocked again.
 pid_t Spawn(const std::vector<std::string>& command, const fs::path& root) {
     Checked(::setenv("HID_SYSROOT", root.c_str(), 1), "cannot set HID_SYSROOT");
@@ -188,20 +106,11 @@ int ExitStatusOf(int waitStatus) {
     return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : kSignalExitBase + WTERMSIG(waitStatus);
 }
 
-std::string StrokeFields(const KeypadMacro& macro) {
-    std::string fields = std::to_string(macro.slot);
-    for (const KeyStroke& stroke : macro.strokes) {
-        const std::array<std::uint8_t, 2> bytes = {stroke.modifier, stroke.usage};
-        fields += " " + HexBytes(bytes);
-    }
-    return fields;
-}
-
 class Simulator {
 public:
     explicit Simulator(const SimulatorOptions& options)
-        : m_options(options), m_start(Clock::now()), m_tree(options.dir),
-          m_events(options.eventsFile, m_start), m_protocol(options.ackPolicy) {
+        : m_options(options), m_tree(options.dir), m_events(options.eventsFile, SimClock::now()),
+          m_responder(options.ackPolicy, options.ackDelay, m_events) {
         if (options.ackPolicy != AckPolicy::None) {
             m_typer.emplace();
         }
@@ -252,7 +161,8 @@ public:
                                           {reports.get(), POLLIN, 0},
                                           {nodeEvents.get(), POLLIN, 0}}};
         while (!m_exitStatus) {
-            if (::poll(watched.data(), watched.size(), pollTimeout()) < 0 && errno != EINTR) {
+            if (::poll(watched.data(), watched.size(), m_responder.msUntilNextAck()) < 0 &&
+                errno != EINTR) {
                 throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
             }
             readReports(reports.get());
@@ -260,22 +170,11 @@ public:
             typeDueAcknowledgements();
             readSignals(signalFd.get());
         }
-        for (const auto& [slot, strokes] : m_protocol.macros()) {
-            Say("keypad holds " + DescribeMacro({slot, strokes}));
-        }
+        m_responder.sayStoredMacros();
         return *m_exitStatus;
     }
 
 private:
-    int pollTimeout() const {
-        if (m_dueAcks.empty()) {
-            return -1;
-        }
-        const auto wait =
-            std::chrono::ceil<std::chrono::milliseconds>(m_dueAcks.front().first - Clock::now());
-        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
-    }
-
     void readReports(int fd) {
         std::array<std::uint8_t, kReadChunkBytes> chunk;
         ssize_t count;
@@ -292,29 +191,13 @@ private:
 
     void handleReport(const KeypadReport& report) {
         m_events.add("report", HexBytes(report));
-        const ReportOutcome outcome = m_protocol.receive(report);
-        if (!outcome.problem.empty()) {
-            Complain(outcome.problem);
-            m_events.add("problem", outcome.problem);
-        }
-        if (outcome.macro) {
-            Say("stored " + DescribeMacro(*outcome.macro));
-            m_events.add("record", StrokeFields(*outcome.macro));
-        } else if (BeginsRecord(report)) {
-            Say("first report of a record for slot " + std::to_string(report[2]) + " received");
-        }
-        if (outcome.ack != AckKey::None) {
-            m_dueAcks.emplace_back(Clock::now() + m_options.ackDelay, outcome.ack);
-        }
+        m_responder.receive(report);
     }
 
     void typeDueAcknowledgements() {
-        while (!m_dueAcks.empty() && m_dueAcks.front().first <= Clock::now()) {
-            const bool isA = m_dueAcks.front().second == AckKey::A;
-            m_dueAcks.pop_front();
-            m_typer->typeLetter(isA ? 'a' : 'b');
-            Say(isA ? "typed A" : "typed B");
-            m_events.add("ack", isA ? "A" : "B");
+        for (const AckKey key : m_responder.takeDueAcks()) {
+            m_typer->typeLetter(key == AckKey::A ? 'a' : 'b');
+            m_responder.typed(key);
         }
     }
 
@@ -361,13 +244,11 @@ private:
     }
 
     const SimulatorOptions& m_options;
-    Clock::time_point m_start;
     TreeDirectory m_tree;
     EventLog m_events;
-    KeypadProtocol m_protocol;
+    KeypadResponder m_responder;
     std::optional<XKeyTyper> m_typer;
     std::vector<std::uint8_t> m_pending; // bytes of an incomplete report
-    std::deque<std::pair<Clock::time_point, AckKey>> m_dueAcks;
     pid_t m_child = 0;
     std::optional<int> m_exitStatus;
 };
@@ -375,15 +256,5 @@ private:
 } // namespace
 
 int RunSimulator(const SimulatorOptions& options) {
-    // Blocked from the start and taken through a descriptor later, so that no signal ends the
-    // simulator before it has removed its tree.
-    const sigset_t handled = HandledSignals();
-    ::sigprocmask(SIG_BLOCK, &handled, nullptr);
-    try {
-        Simulator simulator(options);
-        return simulator.run();
-    } catch (const std::exception& error) {
-        Complain(error.what());
-        return kFailed;
-    }
+    return RunWithSignalsBlocked([&] { return Simulator(options).run(); });
 }

@@ -3,6 +3,7 @@
 // padprog writes, checks and stores the records they carry, prints them readably, and answers
 // each report by typing A or B on the X display, as the keypad does.
 
+#include "tools/keypad-sim/GadgetSimulator.h"
 #include "tools/keypad-sim/Simulator.h"
 #include "platform/CommandLine.h"
 
@@ -17,7 +18,8 @@ constexpr int kHexBase = 16;
 constexpr int kDecimalBase = 10;
 
 constexpr ProgramHelp kHelp{
-    "padprog-keypad-sim", "[options] [-- command [argument...]]",
+    "padprog-keypad-sim",
+    "[options] [-- command [argument...]] | --gadget [--udc UDC] [options]",
     "Plays the keypad for padprog: builds a device tree for HID_SYSROOT, checks and stores the\n"
     "records padprog writes and acknowledges each report by typing A or B on $DISPLAY.\n"
     "  --dir DIR          build the device tree in DIR (missing or empty; default: a new\n"
@@ -30,6 +32,10 @@ constexpr ProgramHelp kHelp{
     "  --events FILE      write a machine-readable line for every event to FILE\n"
     "  --help, --version  show this help, or the version, and end\n"
     "  command            run it with HID_SYSROOT set to the tree; end when it ends\n"
+    "  --gadget           be a real USB keypad instead: a configfs USB gadget on a device\n"
+    "                     controller (as root; dummy_hcd gives a virtual one), read through\n"
+    "                     /dev/hidgN, typing A and B through the gadget's own keyboard\n"
+    "  --udc UDC          the controller for --gadget (default: the first in /sys/class/udc)\n"
     "The tree is removed when the simulator ends (SIGINT, SIGTERM, SIGHUP or the command's end).\n"};
 
 std::optional<unsigned> ParseNumber(std::string_view text, int base) {
@@ -41,16 +47,26 @@ std::optional<unsigned> ParseNumber(std::string_view text, int base) {
     return value;
 }
 
+// --dir and a command belong to the device tree, --udc to the gadget.
+bool Consistent(const SimulatorOptions& options) {
+    return options.gadget ? options.dir.empty() && options.command.empty() : options.udc.empty();
+}
+
 std::optional<SimulatorOptions> ParseOptions(int argc, char** argv) {
     SimulatorOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "--") {
             options.command.assign(argv + i + 1, argv + argc);
-            return options.command.empty() ? std::nullopt : std::optional(options);
+            return !options.command.empty() && Consistent(options) ? std::optional(options)
+                                                                   : std::nullopt;
         }
         if (option == "--no-ack") {
             options.ackPolicy = AckPolicy::None;
+            continue;
+        }
+        if (option == "--gadget") {
+            options.gadget = true;
             continue;
         }
         if (option == "--ack-first-only") {
@@ -63,6 +79,8 @@ std::optional<SimulatorOptions> ParseOptions(int argc, char** argv) {
         const std::string_view value = argv[++i];
         if (option == "--dir") {
             options.dir = value;
+        } else if (option == "--udc") {
+            options.udc = value;
         } else if (option == "--events") {
             options.eventsFile = value;
         } else if (option == "--ack-delay") {
@@ -83,7 +101,7 @@ std::optional<SimulatorOptions> ParseOptions(int argc, char** argv) {
             return std::nullopt;
         }
     }
-    return options;
+    return Consistent(options) ? std::optional(options) : std::nullopt;
 }
 
 } // namespace
@@ -96,5 +114,5 @@ int main(int argc, char** argv) {
     if (!options) {
         return UsageError(kHelp, "unknown option, missing value or command");
     }
-    return RunSimulator(*options);
+    return options->gadget ? RunGadgetKeypad(*options) : RunSimulator(*options);
 }
