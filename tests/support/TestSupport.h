@@ -7,6 +7,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+// Runs the program's tests inside one Qt application (offscreen unless QT_QPA_PLATFORM says
+// otherwise), with an error display that fails the running test; returns gtest's result. The
+// test programs' main.
+int RunTestProgram(int argc, char** argv);
+
 // A fresh temporary directory that is the process's working directory for the lifetime of the
 // object; the previous working directory is restored afterwards.
 class ScopedWorkDir {
