@@ -14,6 +14,9 @@
 // appear. nullopt when it did not.
 std::optional<QString> KeypadKeyboardNode(std::chrono::milliseconds wait);
 
+// The hidraw node of the keypad's programming interface (/dev/hidrawN), found the same way.
+std::optional<QString> KeypadProgrammingNode(std::chrono::milliseconds wait);
+
 // Runs the event loop (timers fire, input arrives) until `condition` holds or `deadline`
 // passes; returns the condition's last value.
 bool RunEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline);

@@ -20,32 +20,62 @@ using namespace std::chrono_literals;
 
 constexpr auto kKeyboardWait = 10s;
 constexpr auto kPollPeriod = 20ms;
-constexpr const char* kInputClassDir = "/sys/class/input";
-// The keypad's keyboard is its first interface.
-constexpr const char* kKeyboardInterfaceSuffix = "/input0";
+// The keypad's interfaces, in the order the gadget has them.
+constexpr int kKeyboardInterface = 0;
+constexpr int kProgrammingInterface = 1;
 
-QString ReadLine(const QString& path) {
+// The value of `key` in a uevent file ("KEY=value" lines; input devices quote theirs).
+QString UeventValue(const QString& path, const QString& key) {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed() : QString();
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        if (text.startsWith(key + u'=')) {
+            QString value = text.mid(key.size() + 1);
+            return value.startsWith(u'"') ? value.mid(1, value.size() - 2) : value;
+        }
+    }
+    return {};
 }
 
-} // namespace
-
-std::optional<QString> KeypadKeyboardNode(std::chrono::milliseconds wait) {
+// The node below /dev whose class directory entry (e.g. "input/event*") leads to a device
+// with the keypad's name and its interface `interface`, as the device's uevent gives them
+// under `nameKey` and `physKey`.
+std::optional<QString> KeypadNode(const QString& classDir, const QString& pattern,
+                                  const QString& devDir, const QString& nameKey,
+                                  const QString& physKey, int interface,
+                                  std::chrono::milliseconds wait) {
     const QString name = QStringLiteral("%1 %2").arg(kKeypadManufacturer, kKeypadProduct);
+    const QString physSuffix = QStringLiteral("/input%1").arg(interface);
     const auto deadline = std::chrono::steady_clock::now() + wait;
     do {
-        const QDir inputs(QString::fromLatin1(kInputClassDir));
-        for (const QString& node : inputs.entryList({QStringLiteral("event*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QString device = inputs.filePath(node) + QStringLiteral("/device/");
-            if (ReadLine(device + QStringLiteral("name")) == name &&
-                ReadLine(device + QStringLiteral("phys")).endsWith(kKeyboardInterfaceSuffix)) {
-                return QStringLiteral("/dev/input/") + node;
+        const QDir nodes(classDir);
+        for (const QString& node : nodes.entryList({pattern}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString uevent = nodes.filePath(node) + QStringLiteral("/device/uevent");
+            if (UeventValue(uevent, nameKey) == name &&
+                UeventValue(uevent, physKey).endsWith(physSuffix)) {
+                return devDir + node;
             }
         }
         std::this_thread::sleep_for(kPollPeriod);
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> KeypadKeyboardNode(std::chrono::milliseconds wait) {
+    return KeypadNode(QStringLiteral("/sys/class/input"), QStringLiteral("event*"),
+                      QStringLiteral("/dev/input/"), QStringLiteral("NAME"),
+                      QStringLiteral("PHYS"), kKeyboardInterface, wait);
+}
+
+std::optional<QString> KeypadProgrammingNode(std::chrono::milliseconds wait) {
+    return KeypadNode(QStringLiteral("/sys/class/hidraw"), QStringLiteral("hidraw*"),
+                      QStringLiteral("/dev/"), QStringLiteral("HID_NAME"),
+                      QStringLiteral("HID_PHYS"), kProgrammingInterface, wait);
 }
 
 bool RunEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {

@@ -12,12 +12,22 @@
 #include "keypad/KeypadTable.h"
 #include "keypad/TForm1.h"
 #include "platform/SyntheticInput.h"
+#include "tools/keypad-sim/KeypadGadget.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QGenericPluginFactory>
 #include <QKeyEvent>
 #include <QWidget>
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,11 +38,20 @@ using namespace std::chrono_literals;
 // in failure after ten.
 constexpr auto kSearchTime = 3s;
 constexpr auto kTransferTime = 5s;
+// A refused program command has the search run 16 ticks later.
+constexpr auto kSearchAfterRefusalTime = 7s;
+constexpr auto kReplugTime = 10s;
+// The unprivileged user the permission scenario runs as.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
 
 // Left Shift with the letter a in slot 8, as the gadget receives it: 32 bytes, no report ID.
 const QString kFirstReport =
     QStringLiteral("550802" "04FF") + QString(54, u'0');
 const QString kSecondReport = QString(62, u'0') + QStringLiteral("05");
+// The keypad drops the record whose second report never came when the next one begins.
+const QString kHalfRecordDropped =
+    QStringLiteral("record left without its second report: a new record begins");
 
 struct KeypadEvent {
     QString kind;
@@ -50,20 +69,60 @@ struct KeyArrival {
     quint32 scanCode;
 };
 
-// Notes every key press that reaches the watched widget.
+// Notes every key press that reaches the watched widget, and runs `onPress` before the widget
+// sees it.
 class KeyRecorder final : public QObject {
 public:
     std::vector<KeyArrival> presses;
+    std::function<void(int key)> onPress;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             presses.push_back({key->key(), key->nativeScanCode()});
+            if (onPress) {
+                onPress(key->key());
+            }
         }
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The kernel's form of the access control list "user::rw-, user:<uid>:rw-, group::---,
+// mask::rw-, other::---" (the posix_acl_access extended attribute): a version word, then
+// entries of tag, permissions and id, little-endian.
+std::vector<std::uint8_t> ReadWriteAclFor(uid_t user) {
+    constexpr std::uint32_t kVersion = 2;
+    constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10,
+                            kOther = 0x20;
+    constexpr std::uint16_t kReadWrite = 0x04 | 0x02;
+    constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+    };
+    put(kVersion, 4);
+    const std::array<std::array<std::uint32_t, 3>, 5> entries = {{{kUserObj, kReadWrite, kNoId},
+                                                                  {kUser, kReadWrite, user},
+                                                                  {kGroupObj, 0, kNoId},
+                                                                  {kMask, kReadWrite, kNoId},
+                                                                  {kOther, 0, kNoId}}};
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+// The gadget's binding to its USB device controller: writing "" unplugs the keypad from the
+// computer, writing the controller's name plugs it back in.
+QString GadgetUdcFile() {
+    return QStringLiteral("%1/%2/UDC").arg(kConfigfsGadgetsDir, kKeypadGadgetName);
+}
 
 class RealKernel : public ::testing::Test {
 protected:
@@ -91,8 +150,16 @@ protected:
     TForm2& editor() { return m_program->editorWindow(); }
     QString status() { return keypad().StatusBar->DisplayedText(); }
 
+    // Runs the program until its status bar shows `text`, noting every text it shows.
     bool waitForStatus(const QString& text, std::chrono::milliseconds deadline) {
-        return RunEventsUntil([&] { return status() == text; }, deadline);
+        return RunEventsUntil(
+            [&] {
+                if (!status().isEmpty() && (m_statuses.isEmpty() || m_statuses.last() != status())) {
+                    m_statuses.append(status());
+                }
+                return status() == text;
+            },
+            deadline);
     }
 
     void clickAt(TForm& form, const TControl& control) {
@@ -145,6 +212,7 @@ protected:
     std::optional<Program> m_program;
     KeyRecorder m_keys;
     qsizetype m_keypadEventsBefore = 0;
+    QStringList m_statuses; // the status texts seen, in order
 };
 
 TEST_F(RealKernel, OneMacroTravelsFromTheEditorToTheKeypadAndBack) {
@@ -163,6 +231,112 @@ TEST_F(RealKernel, OneMacroTravelsFromTheEditorToTheKeypadAndBack) {
     EXPECT_EQ(m_keys.presses[1].key, Qt::Key_B);
     EXPECT_NE(m_keys.presses[0].scanCode, 0U);
     expectSlot8Files();
+}
+
+// The keypad unplugged from the computer (its gadget unbound from the controller) the moment
+// its first acknowledgement arrives, so the second report meets a keypad that is gone; then
+// plugged back in. That transfer fails, and the user programs the key again without a restart.
+TEST_F(RealKernel, AKeypadUnpluggedDuringATransferIsProgrammedAgainOncePluggedBackIn) {
+    ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kSearchTime)) << status().toStdString();
+    const QByteArray udc = readFileBytes(GadgetUdcFile()).trimmed();
+    ASSERT_FALSE(udc.isEmpty());
+    m_keys.onPress = [&](int key) {
+        if (key == Qt::Key_A && m_keys.presses.size() == 1) {
+            writeFileBytes(GadgetUdcFile(), "\n");
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(programShiftAIntoKey17());
+    ASSERT_TRUE(waitForStatus("Program falure", kTransferTime)) << status().toStdString();
+    EXPECT_EQ(m_keys.presses.size(), 1U);
+
+    writeFileBytes(GadgetUdcFile(), udc + "\n");
+    // The desktop's input stack takes up the replugged keyboard (Qt's own hotplugging needs
+    // udevd, which the guest does not run).
+    const std::optional<QString> keyboard = KeypadKeyboardNode(kReplugTime);
+    ASSERT_TRUE(keyboard) << "the replugged keypad's keyboard did not appear";
+    ASSERT_NE(QGenericPluginFactory::create(QStringLiteral("evdevkeyboard"), *keyboard), nullptr);
+
+    // The user tries again: the keypad is not known any more, so the command is refused and
+    // the search looks for it again soon.
+    if (!editor().Visible()) {
+        clickKeypadKey("Key_17");
+    }
+    clickAt(editor(), *editor().SpeedButton2);
+    ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kSearchAfterRefusalTime))
+        << status().toStdString();
+    if (!editor().Visible()) {
+        clickKeypadKey("Key_17");
+    }
+    ASSERT_EQ(editor().KeyCodex->Text(), "Shift+A");
+    clickAt(editor(), *editor().SpeedButton2);
+    ASSERT_TRUE(waitForStatus("Program OK", kTransferTime)) << status().toStdString();
+
+    EXPECT_EQ(m_statuses, (QStringList{"USB Keyboard Device get", "Programming...",
+                                       "Program falure", "USB Keyboar remove or USB not get device",
+                                       "USB Keyboard Device get", "Programming...", "Program OK"}));
+    EXPECT_EQ(keypadExchange(), (std::vector<KeypadEvent>{{"report", kFirstReport},
+                                                         {"ack", "A"},
+                                                         {"report", kFirstReport},
+                                                         {"problem", kHalfRecordDropped},
+                                                         {"ack", "A"},
+                                                         {"report", kSecondReport},
+                                                         {"record", "8 0204"},
+                                                         {"ack", "B"}}));
+    expectSlot8Files();
+}
+
+// padprog run by a user without access to the keypad's nodes, which the kernel makes root's
+// alone (0600) where no udev rule applies: the keypad is not opened and the user is told why.
+// Once the user may use the node, as the udev rule arranges for the user at the seat, the
+// next search finds the keypad.
+class RealKernelAsUser : public RealKernel {
+protected:
+    void SetUp() override {
+        std::filesystem::path work = m_dir.path().toStdString();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(work)) {
+            ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNogroup), 0);
+        }
+        ASSERT_EQ(::chown(work.c_str(), kNobody, kNogroup), 0);
+        ASSERT_EQ(::setegid(kNogroup), 0);
+        ASSERT_EQ(::seteuid(kNobody), 0);
+        RealKernel::SetUp();
+    }
+    void TearDown() override {
+        ASSERT_EQ(::seteuid(0), 0);
+        ASSERT_EQ(::setegid(0), 0);
+    }
+
+    // What the udev rule's uaccess tag has done for the user at the seat: an access control
+    // list entry giving the user read and write access; owner and mode stay. Needs root for a
+    // moment.
+    void giveTheUserTheNode(const QString& node) {
+        ASSERT_EQ(::seteuid(0), 0);
+        const std::vector<std::uint8_t> acl = ReadWriteAclFor(kNobody);
+        const int changed = ::setxattr(node.toLocal8Bit().constData(), "system.posix_acl_access",
+                                       acl.data(), acl.size(), 0);
+        ASSERT_EQ(::seteuid(kNobody), 0);
+        ASSERT_EQ(changed, 0) << std::strerror(errno);
+    }
+
+    RecordingErrorDisplay m_shown;
+};
+
+TEST_F(RealKernelAsUser, IsToldWhyTheKeypadCannotBeOpenedAndFindsItOnceAllowed) {
+    const std::optional<QString> node = KeypadProgrammingNode(kSearchTime);
+    ASSERT_TRUE(node) << "no hidraw node for the keypad's programming interface";
+    ASSERT_EQ(QFileInfo(*node).permissions() & (QFile::ReadOther | QFile::WriteOther), 0);
+
+    ASSERT_TRUE(waitForStatus("USB Device detect...", kSearchTime)) << status().toStdString();
+    ASSERT_EQ(m_shown.messages().size(), 1);
+    const QString message = m_shown.messages().first();
+    EXPECT_TRUE(message.contains(*node + ", but padprog may not open it")) << message.toStdString();
+    EXPECT_TRUE(message.contains("permission denied")) << message.toStdString();
+    EXPECT_TRUE(message.contains("70-padprog.rules")) << message.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(giveTheUserTheNode(*node));
+    ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kSearchAfterRefusalTime))
+        << status().toStdString();
+    EXPECT_EQ(m_shown.messages().size(), 1) << "told again";
 }
 
 } // namespace
