@@ -61,10 +61,22 @@ void TForm::SetMinimizeOnlyBorderIcons() {
                              Qt::WindowCloseButtonHint);
 }
 
+namespace {
+
+// The window centred on the screen's available area. Where it is larger than the area (large
+// fonts or scaling make the fixed-size windows so), it starts at the area's top or left edge,
+// so that its title bar and its left part stay on the screen.
+QPoint PlaceOnScreen(const QSize& frame, const QRect& available) {
+    const QPoint centred = available.center() - QRect(QPoint(), frame).center();
+    return {std::max(centred.x(), available.left()), std::max(centred.y(), available.top())};
+}
+
+} // namespace
+
 void TForm::Show() {
     if (QScreen* screen = m_widget->screen()) {
-        const QRect available = screen->availableGeometry();
-        m_widget->move(available.center() - m_widget->rect().center());
+        // Positions the frame (the title bar included, once the window manager has framed it).
+        m_widget->move(PlaceOnScreen(m_widget->frameGeometry().size(), screen->availableGeometry()));
     }
     m_widget->show();
     m_widget->raise();

@@ -46,7 +46,8 @@ public:
     // The main window's closing ends the event loop.
     void SetMainForm(bool mainForm) { m_mainForm = mainForm; }
 
-    // Shows the window in the middle of the screen (OnShow runs) and activates it.
+    // Shows the window in the middle of the screen, or at its top left where the window is
+    // larger than the screen (OnShow runs), and activates it.
     void Show();
     void Hide();
     // Closes the window as its close button does: OnClose runs and decides whether it hides.
