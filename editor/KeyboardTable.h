@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // What a key's release does beyond swapping its picture.
@@ -28,6 +29,8 @@ struct KeyboardKey {
     std::string_view alternateText;  // UTF-8
     std::string_view codeString;     // "," + HID usage in decimal, exactly as passed on
     KeyKind kind;
+    // How a screen reader names the key where the rule of accessibleKeyName does not.
+    std::string_view spokenName = {};
 };
 
 enum class KeySide : std::uint8_t { Left, Right };
@@ -68,7 +71,7 @@ inline constexpr std::array<KeyboardKey, kKeyboardKeyCount> kKeyboardKeys{{
     KeyboardKey{"Key13L", 606, 9, 41, 41, "F12_h.gif", "F12.gif", "F12", "F12", ",69",
                 KeyKind::Common},
     KeyboardKey{"KOR0", 10, 61, 41, 41, "HALF_h.gif", "HALF.gif", "Zenkaku", "Zenkaku", ",53",
-                KeyKind::Common},
+                KeyKind::Common, "Hankaku/Zenkaku"},
     KeyboardKey{"Key15L", 52, 61, 41, 41, "1_h.gif", "1.gif", "1", "!", ",30", KeyKind::Common},
     KeyboardKey{"Key16L", 95, 61, 41, 41, "2_h.gif", "2.gif", "2", "”", ",31", KeyKind::Common},
     KeyboardKey{"Key17L", 137, 61, 41, 41, "3_h.gif", "3.gif", "3", "#", ",32", KeyKind::Common},
@@ -79,14 +82,14 @@ inline constexpr std::array<KeyboardKey, kKeyboardKeyCount> kKeyboardKeys{{
     KeyboardKey{"Key22L", 350, 61, 41, 41, "8_h.gif", "8.gif", "8", "(", ",37", KeyKind::Common},
     KeyboardKey{"Key23L", 393, 61, 41, 41, "9_h.gif", "9.gif", "9", ")", ",38", KeyKind::Common},
     KeyboardKey{"Key24L", 436, 61, 41, 41, "0_h.gif", "0.gif", "0", "0", ",39", KeyKind::Common},
-    KeyboardKey{"Key25L", 478, 61, 41, 41, "equ_h.gif", "equ.gif", "-", "=", ",45",
-                KeyKind::Common},
+    KeyboardKey{"Key25L", 478, 61, 41, 41, "equ_h.gif", "equ.gif", "-", "=", ",45", KeyKind::Common,
+                "Minus"},
     KeyboardKey{"Key14L", 521, 61, 41, 41, "Wave_h.gif", "Wave.gif", "^", "~", ",46",
-                KeyKind::Common},
+                KeyKind::Common, "Caret"},
     KeyboardKey{"Key27L", 564, 61, 41, 41, "K14_H.gif", "K14.gif", "Yen", "|", ",137",
                 KeyKind::Common},
     KeyboardKey{"Key28L", 606, 61, 41, 41, "BS_h.gif", "BS.gif", "BackSpace", "BackSpace", ",42",
-                KeyKind::Common},
+                KeyKind::Common, "Backspace"},
     KeyboardKey{"KeyTab1L", 10, 104, 62, 41, "TAB_h.gif", "TAB.gif", "Tab", "Tab", ",43",
                 KeyKind::Common},
     KeyboardKey{"KeyQ", 73, 104, 41, 41, "Q_h.gif", "Q.gif", "q", "Q", ",20", KeyKind::Common},
@@ -99,12 +102,13 @@ inline constexpr std::array<KeyboardKey, kKeyboardKeyCount> kKeyboardKeys{{
     KeyboardKey{"KeyI", 371, 104, 41, 41, "I_h.gif", "I.gif", "i", "I", ",12", KeyKind::Common},
     KeyboardKey{"KeyO", 414, 104, 41, 41, "O_h.gif", "O.gif", "o", "O", ",18", KeyKind::Common},
     KeyboardKey{"KeyP", 457, 104, 41, 41, "P_h.gif", "P.gif", "p", "P", ",19", KeyKind::Common},
-    KeyboardKey{"Key26L", 499, 104, 41, 41, "AT_h.gif", "AT.gif", "@", "`", ",47", KeyKind::Common},
+    KeyboardKey{"Key26L", 499, 104, 41, 41, "AT_h.gif", "AT.gif", "@", "`", ",47", KeyKind::Common,
+                "At sign"},
     KeyboardKey{"Key30L", 542, 104, 41, 41, "L_br_h.gif", "L_br.gif", "[", "{", ",48",
-                KeyKind::Common},
+                KeyKind::Common, "Left bracket"},
     KeyboardKey{"KeyEnter1L", 585, 104, 62, 83, "L_Enter_h.gif", "L_Enter.gif", "Enter", "Enter",
                 ",88", KeyKind::Common},
-    KeyboardKey{"KeyCap", 10, 146, 73, 41, "", "", "", "", "", KeyKind::CapsLock},
+    KeyboardKey{"KeyCap", 10, 146, 73, 41, "", "", "", "", "", KeyKind::CapsLock, "Caps Lock"},
     KeyboardKey{"KeyA", 84, 147, 41, 41, "a_h.gif", "a.gif", "a", "A", ",04", KeyKind::Common},
     KeyboardKey{"KeyS", 126, 146, 41, 41, "s_h.gif", "s.gif", "s", "S", ",22", KeyKind::Common},
     KeyboardKey{"KeyD", 169, 146, 41, 41, "d_h.gif", "d.gif", "d", "D", ",07", KeyKind::Common},
@@ -115,11 +119,11 @@ inline constexpr std::array<KeyboardKey, kKeyboardKeyCount> kKeyboardKeys{{
     KeyboardKey{"KeyK", 382, 146, 41, 41, "K_h.gif", "K.gif", "k", "K", ",14", KeyKind::Common},
     KeyboardKey{"KeyL", 425, 146, 41, 41, "L_h.gif", "L.gif", "l", "L", ",15", KeyKind::Common},
     KeyboardKey{"Key32L", 467, 146, 41, 41, "ADD_h.gif", "ADD.gif", ";", "+", ",51",
-                KeyKind::Common},
+                KeyKind::Common, "Semicolon"},
     KeyboardKey{"Key33L", 510, 146, 41, 41, "MPLY_h.gif", "MPLY.gif", ":", "*", ",52",
-                KeyKind::Common},
+                KeyKind::Common, "Colon"},
     KeyboardKey{"Key31L", 553, 146, 41, 41, "r_br_h.gif", "r_br.gif", "]", "}", ",50",
-                KeyKind::Common},
+                KeyKind::Common, "Right bracket"},
     KeyboardKey{"KeyShift1L", 10, 189, 94, 41, "", "", "", "", "", KeyKind::Modifier},
     KeyboardKey{"KeyZ", 105, 189, 41, 41, "z_h.gif", "z.gif", "z", "Z", ",29", KeyKind::Common},
     KeyboardKey{"KeyX", 148, 189, 41, 41, "x_h.gif", "x.gif", "x", "X", ",27", KeyKind::Common},
@@ -128,16 +132,18 @@ inline constexpr std::array<KeyboardKey, kKeyboardKeyCount> kKeyboardKeys{{
     KeyboardKey{"KeyB", 275, 189, 41, 41, "b_h.gif", "b.gif", "b", "B", ",05", KeyKind::Common},
     KeyboardKey{"KeyN", 318, 189, 41, 41, "n_h.gif", "n.gif", "n", "N", ",17", KeyKind::Common},
     KeyboardKey{"KeyM", 361, 189, 41, 41, "m_h.gif", "m.gif", "m", "M", ",16", KeyKind::Common},
-    KeyboardKey{"Key34L", 404, 189, 41, 41, "co_h.gif", "co.gif", ",", "<", ",54", KeyKind::Common},
+    KeyboardKey{"Key34L", 404, 189, 41, 41, "co_h.gif", "co.gif", ",", "<", ",54", KeyKind::Common,
+                "Comma"},
     KeyboardKey{"Key35L", 446, 189, 41, 41, "dot_h.gif", "dot.gif", ".", ">", ",55",
-                KeyKind::Common},
-    KeyboardKey{"K14", 489, 189, 41, 41, "qu_h.gif", "qu.gif", "/", "?", ",56", KeyKind::Common},
+                KeyKind::Common, "Period"},
+    KeyboardKey{"K14", 489, 189, 41, 41, "qu_h.gif", "qu.gif", "/", "?", ",56", KeyKind::Common,
+                "Slash"},
     KeyboardKey{"Key36L", 532, 188, 41, 41, "BACK_SLASH_h.gif", "BACK_SLASH.gif", "\\", "-", ",135",
-                KeyKind::Common},
+                KeyKind::Common, "Backslash"},
     KeyboardKey{"KeyShift2L", 575, 189, 73, 41, "", "", "", "", "", KeyKind::Modifier},
     KeyboardKey{"KeyCtrl1L", 10, 232, 51, 41, "", "", "", "", "", KeyKind::Modifier},
     KeyboardKey{"WIN", 62, 232, 51, 41, "L_WIN_h.gif", "L_WIN.gif", "START", "START", ",0",
-                KeyKind::Windows},
+                KeyKind::Windows, "Windows left"},
     KeyboardKey{"KeyAlt1L", 116, 231, 51, 41, "", "", "", "", "", KeyKind::Modifier},
     KeyboardKey{"K42", 169, 231, 51, 41, "K131_h.gif", "K131.gif", "Muhenkan", "Muhenkan", ",139",
                 KeyKind::Common},
@@ -146,49 +152,49 @@ inline constexpr std::array<KeyboardKey, kKeyboardKeyCount> kKeyboardKeys{{
     KeyboardKey{"K45", 319, 231, 51, 41, "K132_h.gif", "K132.gif", "Henkan", "Henkan", ",138",
                 KeyKind::Common},
     KeyboardKey{"KOR1", 372, 231, 51, 41, "K133_h.gif", "K133.gif", "Katakana", "Katakana", ",136",
-                KeyKind::Common},
+                KeyKind::Common, "Katakana/Hiragana"},
     KeyboardKey{"KeyAlt2L", 426, 231, 51, 41, "", "", "", "", "", KeyKind::Modifier},
     KeyboardKey{"Image2", 479, 231, 51, 41, "R_WIN_h.gif", "R_WIN.gif", "START", "START", ",0",
-                KeyKind::Windows},
+                KeyKind::Windows, "Windows right"},
     KeyboardKey{"App", 532, 231, 62, 41, "gui_h.gif", "gui.gif", "App", "App", ",101",
-                KeyKind::Common},
+                KeyKind::Common, "Menu"},
     KeyboardKey{"KeyCtrl2L", 596, 232, 51, 41, "", "", "", "", "", KeyKind::Modifier},
     // Navigation block.
     KeyboardKey{"PrtSc", 658, 9, 41, 41, "PrtSc_h.gif", "PrtSc.gif", "Prtsc-SysRq", "Prtsc-SysRq",
-                ",70", KeyKind::Common},
+                ",70", KeyKind::Common, "Print Screen"},
     KeyboardKey{"Scroll", 701, 9, 41, 41, "Scroll_h.gif", "Scroll.gif", "Scroll-Lock",
-                "Scroll-Lock", ",71", KeyKind::Common},
+                "Scroll-Lock", ",71", KeyKind::Common, "Scroll Lock"},
     KeyboardKey{"Pause", 744, 9, 41, 41, "Pause_h.gif", "Pause.gif", "Pause-Break", "Pause-Break",
-                ",72", KeyKind::Common},
+                ",72", KeyKind::Common, "Pause"},
     KeyboardKey{"KeyInsert", 658, 61, 41, 41, "insert_h.gif", "insert.gif", "Insert", "Insert",
                 ",73", KeyKind::Common},
     KeyboardKey{"KeyHome", 701, 61, 41, 41, "Home_h.gif", "Home.gif", "Home", "Home", ",74",
                 KeyKind::Common},
     KeyboardKey{"KeyPageUp", 744, 61, 41, 41, "pageup_h.gif", "pageup.gif", "PageUp", "PageUp",
-                ",75", KeyKind::Common},
+                ",75", KeyKind::Common, "Page Up"},
     KeyboardKey{"KeyDelete", 658, 104, 41, 41, "Delete_h.gif", "Delete.gif", "Delete", "Delete",
                 ",76", KeyKind::Common},
     KeyboardKey{"KeyEnd", 701, 104, 41, 41, "End_h.gif", "End.gif", "End", "End", ",77",
                 KeyKind::Common},
     KeyboardKey{"KeyPageDown", 744, 104, 41, 41, "pagedown_h.gif", "pagedown.gif", "Page_Down",
-                "Page_Down", ",78", KeyKind::Common},
+                "Page_Down", ",78", KeyKind::Common, "Page Down"},
     KeyboardKey{"KeyArrowUp", 701, 189, 41, 41, "Up_h.gif", "Up.gif", "Arrow_Up", "Arrow_Up", ",82",
-                KeyKind::Common},
+                KeyKind::Common, "Up arrow"},
     KeyboardKey{"KeyArrowLeft", 658, 231, 41, 41, "Left_h.gif", "Left.gif", "Arrow_Left",
-                "Arrow_Left", ",80", KeyKind::Common},
+                "Arrow_Left", ",80", KeyKind::Common, "Left arrow"},
     KeyboardKey{"KeyArrowDown", 700, 231, 41, 41, "down_h.gif", "down.gif", "Arrow_Down",
-                "Arrow_Down", ",81", KeyKind::Common},
+                "Arrow_Down", ",81", KeyKind::Common, "Down arrow"},
     KeyboardKey{"KeyArrowRight", 744, 231, 41, 41, "Right_h.gif", "Right.gif", "Arrow_Right",
-                "Arrow_Right", ",79", KeyKind::Common},
+                "Arrow_Right", ",79", KeyKind::Common, "Right arrow"},
     // Numeric pad.
     KeyboardKey{"KeyNum1L", 796, 61, 41, 41, "NumLock_h.gif", "NumLock.gif", "", "", "",
-                KeyKind::NumLock},
+                KeyKind::NumLock, "Num Lock"},
     KeyboardKey{"KeyNum2", 839, 61, 41, 41, "Slash_r_h.gif", "Slash_r.gif", "/", "/", ",84",
-                KeyKind::Common},
+                KeyKind::Common, "Keypad slash"},
     KeyboardKey{"KeyNum15", 881, 61, 41, 41, "Mul_r_h.gif", "Mul_r.gif", "*", "*", ",85",
-                KeyKind::Common},
+                KeyKind::Common, "Keypad asterisk"},
     KeyboardKey{"KeyNum4", 924, 61, 41, 41, "Min_r_h.gif", "Min_r.gif", "-", "-", ",86",
-                KeyKind::Common},
+                KeyKind::Common, "Keypad minus"},
     KeyboardKey{"KeyNum5", 796, 103, 41, 41, "Num_7_h.gif", "Num_7.gif", "7", "Home", ",95",
                 KeyKind::PadDigit},
     KeyboardKey{"KeyNum6", 839, 104, 41, 41, "Num_8_h.gif", "Num_8.gif", "8", "Arrow_Up", ",96",
@@ -196,7 +202,7 @@ inline constexpr std::array<KeyboardKey, kKeyboardKeyCount> kKeyboardKeys{{
     KeyboardKey{"KeyNum7", 881, 104, 41, 41, "Num_9_h.gif", "Num_9.gif", "9", "Page_Up", ",97",
                 KeyKind::PadDigit},
     KeyboardKey{"KeyAdd", 924, 103, 41, 83, "num_p_h.gif", "num_p.gif", "+", "+", ",87",
-                KeyKind::Common},
+                KeyKind::Common, "Keypad plus"},
     KeyboardKey{"KeyNum8", 796, 147, 41, 41, "Num_4_h.gif", "Num_4.gif", "4", "Arrow_Left", ",92",
                 KeyKind::PadDigit},
     KeyboardKey{"KeyNum9", 839, 147, 41, 41, "Num_5_h.gif", "Num_5.gif", "5", " ", ",93",
@@ -210,11 +216,11 @@ inline constexpr std::array<KeyboardKey, kKeyboardKeyCount> kKeyboardKeys{{
     KeyboardKey{"KeyNum13", 881, 189, 41, 41, "Num_3_h.gif", "Num_3.gif", "3", "Page_Down", ",91",
                 KeyKind::PadDigit},
     KeyboardKey{"KeyEnter2L", 924, 189, 41, 83, "NUM_ENTER_h.gif", "NUM_ENTER.gif", "Enter",
-                "Enter", ",88", KeyKind::Common},
+                "Enter", ",88", KeyKind::Common, "Keypad Enter"},
     KeyboardKey{"Key0L", 796, 232, 83, 41, "Num_0_h.gif", "Num_0.gif", "0", "Insert", ",98",
                 KeyKind::PadDigit},
     KeyboardKey{"KeyNum14", 881, 232, 41, 41, "Num_dot_h.gif", "Num_dot.gif", ".", "Del", ",99",
-                KeyKind::Common},
+                KeyKind::Common, "Keypad decimal point"},
 }};
 
 inline constexpr std::array<ModifierKey, 6> kModifierKeys{{
@@ -231,6 +237,29 @@ inline constexpr std::array<ModifierKey, 6> kModifierKeys{{
     ModifierKey{"KeyAlt2L", 0x40, "Alt", KeySide::Right, "R_alt_h.gif", "R_alt_h.gif", "R_alt.gif",
                 "r_alt.gif"},
 }};
+
+// What assistive technology calls the key: its spokenName where the table gives one; for a
+// modifier key its word and side ("Shift left"), for a numeric-pad digit "Keypad 7", for a
+// letter the capital ("Q"), otherwise the key's base text ("F1", "Tab").
+inline std::string accessibleKeyName(const KeyboardKey& key) {
+    if (!key.spokenName.empty()) {
+        return std::string(key.spokenName);
+    }
+    if (key.kind == KeyKind::Modifier) {
+        for (const ModifierKey& modifier : kModifierKeys) {
+            if (modifier.name == key.name) {
+                return std::string(modifier.word) +
+                       (modifier.side == KeySide::Left ? " left" : " right");
+            }
+        }
+    }
+    if (key.kind == KeyKind::PadDigit) {
+        return "Keypad " + std::string(key.baseText);
+    }
+    const bool letter =
+        key.baseText.size() == 1 && key.baseText[0] >= 'a' && key.baseText[0] <= 'z';
+    return std::string(letter ? key.alternateText : key.baseText);
+}
 
 // The row of the key image called `name`, or nullptr when no image has that name.
 constexpr const KeyboardKey* findKeyboardKey(std::string_view name) {

@@ -35,6 +35,7 @@ struct ButtonRow {
     const char* name;
     int x;
     void (TForm2::*onClick)(TObject*);
+    const char* accessibleName; // the button's picture carries its Japanese caption
 };
 
 constexpr int kCaptionTop = 337;
@@ -64,10 +65,10 @@ const LabelRow kHiddenLabels[] = {
 };
 
 const ButtonRow kButtons[] = {
-    {&TForm2::SpeedButton1, "SpeedButton1", 22, &TForm2::SpeedButton1Click},
-    {&TForm2::SpeedButton2, "SpeedButton2", 152, &TForm2::SpeedButton2Click},
-    {&TForm2::SpeedButton3, "SpeedButton3", 282, &TForm2::SpeedButton3Click},
-    {&TForm2::SpeedButton4, "SpeedButton4", 412, &TForm2::SpeedButton4Click},
+    {&TForm2::SpeedButton1, "SpeedButton1", 22, &TForm2::SpeedButton1Click, "Cancel"},
+    {&TForm2::SpeedButton2, "SpeedButton2", 152, &TForm2::SpeedButton2Click, "Program"},
+    {&TForm2::SpeedButton3, "SpeedButton3", 282, &TForm2::SpeedButton3Click, "Delete all"},
+    {&TForm2::SpeedButton4, "SpeedButton4", 412, &TForm2::SpeedButton4Click, "Delete last"},
 };
 
 // The keys whose handlers are their own rather than the shared press and release.
@@ -156,6 +157,7 @@ void TForm2::buildControls() {
         TSpeedButton& button = Make<TSpeedButton>();
         const QString name = QString::fromLatin1(row.name);
         button.SetName(name);
+        button.SetAccessibleName(QString::fromLatin1(row.accessibleName));
         button.SetBounds(row.x, kButtonTop, kButtonWidth, kButtonHeight);
         button.SetCursor(TCursor::crHandPoint);
         button.Glyph().LoadFromFile(BuiltinPicture(QStringLiteral("editor/%1.bmp").arg(name)));
@@ -165,6 +167,7 @@ void TForm2::buildControls() {
 
     KeyCodex = &Make<TEdit>();
     KeyCodex->SetName(QStringLiteral("KeyCodex"));
+    KeyCodex->SetAccessibleName(QStringLiteral("Macro"));
     KeyCodex->SetBounds(20, 364, 937, 27);
     KeyCodex->SetReadOnly(true);
     KeyCodex->SetColor(clBtnHighlight);
@@ -191,6 +194,7 @@ void TForm2::buildKeyImages() {
         TImage& image = Make<TImage>();
         const QString name = fromUtf8View(key.name);
         image.SetName(name);
+        image.SetAccessibleName(QString::fromStdString(accessibleKeyName(key)));
         image.SetBounds(key.x, key.y, key.width, key.height);
         image.SetCursor(TCursor::crHandPoint);
         image.SetTransparent(true);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 inline constexpr int kKeySize = 71; // key images are square, in pixels
@@ -15,46 +16,52 @@ struct KeypadKey {
     std::optional<int> slotInMod0;  // top-row keys only: their slot in "MOD0"
     int slotInMod1;                 // the key's slot in "MOD1"
     std::string_view nameText;      // how the editor names the key
+    std::string_view spokenName;    // how a screen reader names the key
     bool topRow() const { return slotInMod0.has_value(); }
     // The slot the key opens and shows in the given mode (0 = "MOD0", 1 = "MOD1").
     int slotFor(int modeFlag) const {
         return modeFlag == 0 && slotInMod0 ? *slotInMod0 : slotInMod1;
+    }
+    // What assistive technology calls the key in the given mode: "Key 7 / Home, slot 8".
+    std::string accessibleName(int modeFlag) const {
+        return "Key " + std::string(spokenName) + ", slot " + std::to_string(slotFor(modeFlag));
     }
 };
 
 // The 22 programmable keys. The top-row keys are clickable in both modes; the number-pad keys
 // only in "MOD1".
 inline constexpr std::array<KeypadKey, 22> kKeypadKeys = {{
-    {"Key_9", 0, 2, 40, 2, "ESC"},
-    {"Key_10", 77, 2, 41, 4, "Tab"},
-    {"Key_11", 154, 2, 42, 3, "S"},
-    {"Key_12", 231, 2, 43, 36, "Excel"},
-    {"Key_13", 0, 79, std::nullopt, 0, "NumLock"},
-    {"Key_14", 77, 79, std::nullopt, 20, "/"},
-    {"Key_15", 154, 79, std::nullopt, 28, "*"},
-    {"Key_16", 231, 79, std::nullopt, 1, "BS"},
-    {"Key_17", 0, 156, std::nullopt, 8, "7/Home"},
-    {"Key_18", 77, 156, std::nullopt, 16, "8"},
-    {"Key_19", 154, 156, std::nullopt, 24, "9/PgUp"},
-    {"Key_20", 231, 156, std::nullopt, 29, "-"},
-    {"Key_21", 0, 233, std::nullopt, 9, "4"},
-    {"Key_22", 77, 233, std::nullopt, 17, "5"},
-    {"Key_23", 154, 233, std::nullopt, 25, "6"},
-    {"Key_24", 231, 233, std::nullopt, 32, "+"},
-    {"Key_25", 0, 310, std::nullopt, 10, "1/End"},
-    {"Key_26", 77, 310, std::nullopt, 18, "2"},
-    {"Key_27", 154, 310, std::nullopt, 26, "3/PgDn"},
-    {"Key_29", 0, 387, std::nullopt, 19, "0/Ins"},
-    {"Key_30", 77, 387, std::nullopt, 13, "00"},
-    {"Key_31", 154, 387, std::nullopt, 27, "./Del"},
+    {"Key_9", 0, 2, 40, 2, "ESC", "Esc"},
+    {"Key_10", 77, 2, 41, 4, "Tab", "Tab"},
+    {"Key_11", 154, 2, 42, 3, "S", "S"},
+    {"Key_12", 231, 2, 43, 36, "Excel", "Excel"},
+    {"Key_13", 0, 79, std::nullopt, 0, "NumLock", "Num Lock"},
+    {"Key_14", 77, 79, std::nullopt, 20, "/", "Slash"},
+    {"Key_15", 154, 79, std::nullopt, 28, "*", "Asterisk"},
+    {"Key_16", 231, 79, std::nullopt, 1, "BS", "Backspace"},
+    {"Key_17", 0, 156, std::nullopt, 8, "7/Home", "7 / Home"},
+    {"Key_18", 77, 156, std::nullopt, 16, "8", "8"},
+    {"Key_19", 154, 156, std::nullopt, 24, "9/PgUp", "9 / Page Up"},
+    {"Key_20", 231, 156, std::nullopt, 29, "-", "Minus"},
+    {"Key_21", 0, 233, std::nullopt, 9, "4", "4"},
+    {"Key_22", 77, 233, std::nullopt, 17, "5", "5"},
+    {"Key_23", 154, 233, std::nullopt, 25, "6", "6"},
+    {"Key_24", 231, 233, std::nullopt, 32, "+", "Plus"},
+    {"Key_25", 0, 310, std::nullopt, 10, "1/End", "1 / End"},
+    {"Key_26", 77, 310, std::nullopt, 18, "2", "2"},
+    {"Key_27", 154, 310, std::nullopt, 26, "3/PgDn", "3 / Page Down"},
+    {"Key_29", 0, 387, std::nullopt, 19, "0/Ins", "0 / Insert"},
+    {"Key_30", 77, 387, std::nullopt, 13, "00", "Double zero"},
+    {"Key_31", 154, 387, std::nullopt, 27, "./Del", "Decimal point / Delete"},
 }};
 
 // The tall Enter key: never programmable, never changes its picture.
 struct FixedKey {
     std::string_view name;
     int left, top, width, height;
+    std::string_view accessibleName; // what assistive technology calls it
 };
-inline constexpr FixedKey kEnterKey{"Key_28", 231, 310, 72, 145};
+inline constexpr FixedKey kEnterKey{"Key_28", 231, 310, 72, 145, "Key Enter, not programmable"};
 
 struct KeypadLegend {
     std::string_view name; // control name

@@ -95,6 +95,9 @@ void TForm1::buildControls() {
     Key_28->SetStretch(true);
     Key_28->SetCursor(TCursor::crNo);
     Key_28->Picture().LoadFromFile(BuiltinPicture(QStringLiteral("keypad/keycap_enter.bmp")));
+    Key_28->SetAccessibleName(
+        QString::fromLatin1(kEnterKey.accessibleName.data(), kEnterKey.accessibleName.size()));
+    nameKeys();
 
     for (std::size_t i = 0; i < kKeypadLegends.size(); ++i) {
         const KeypadLegend& row = kKeypadLegends[i];
@@ -124,6 +127,7 @@ void TForm1::buildControls() {
 
     Memo1 = &Make<TMemo>();
     Memo1->SetName(QStringLiteral("Memo1"));
+    Memo1->SetAccessibleName(QStringLiteral("Keypad acknowledgements"));
     Memo1->SetBounds(403, 8, 159, 97);
     Memo1->SetTabOrder(kAckBoxTabOrder);
     // The keypad's acknowledgements are keys, not text: no input method may turn them into a
@@ -156,6 +160,13 @@ void TForm1::setPicture(TImage& image, bool programmed) {
     setKeyPicture(image, programmed ? kMarkedPicture : kPlainPicture);
 }
 
+void TForm1::nameKeys() {
+    for (const KeypadKey& key : kKeypadKeys) {
+        keyImage(key).SetAccessibleName(
+            QString::fromStdString(key.accessibleName(m_state.Mode_Flag)));
+    }
+}
+
 void TForm1::Load_Key() {
     // The top-row keys first, by their slot in the current mode; then the number-pad keys,
     // whose slots are tested in both modes but whose pictures change only in "MOD1".
@@ -180,6 +191,7 @@ void TForm1::BitBtn1Click(TObject*) {
     Load_Key();
     const bool mod1 = m_state.Mode_Flag == 1;
     BitBtn1->SetCaption(QString::fromLatin1(kModeCaptions[m_state.Mode_Flag]));
+    nameKeys();
     for (const KeypadKey& key : kKeypadKeys) {
         if (!key.topRow()) {
             keyImage(key).SetEnabled(mod1);

@@ -56,6 +56,8 @@ private:
     void buildControls();
     void setKeyPicture(TImage& image, const char* picture);
     void setPicture(TImage& image, bool programmed);
+    // Tells assistive technology each key's name and slot in the current mode.
+    void nameKeys();
 
     SharedState& m_state;
     KeypadLink m_keypad;

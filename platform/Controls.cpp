@@ -7,6 +7,8 @@
 #include "platform/Errors.h"
 #include "platform/TForm.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -93,6 +95,7 @@ void dispatch(const Event& event, auto&&... arguments) {
 class ImageWidget final : public QWidget {
 public:
     ImageWidget(TImage& owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
+    TImage& owner() const { return m_owner; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -122,6 +125,62 @@ private:
 
     TImage& m_owner;
 };
+
+// The status bar's widget: a label that assistive technology sees as the window's status bar.
+class StatusBarLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+};
+
+// What assistive technology (a screen reader) is told about an image: a button when it reacts
+// to the mouse, whose press action clicks it; a graphic otherwise.
+class AccessibleImage final : public QAccessibleWidget {
+public:
+    explicit AccessibleImage(ImageWidget* widget)
+        : QAccessibleWidget(widget), m_owner(widget->owner()) {}
+    QAccessible::Role role() const override {
+        return m_owner.Clickable() ? QAccessible::Button : QAccessible::Graphic;
+    }
+    QStringList actionNames() const override {
+        return m_owner.Clickable() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && m_owner.Clickable() && widget()->isEnabled()) {
+            m_owner.Click();
+        }
+    }
+
+private:
+    TImage& m_owner;
+};
+
+// The status bar is read by its text.
+class AccessibleStatusBar final : public QAccessibleWidget {
+public:
+    explicit AccessibleStatusBar(StatusBarLabel* label)
+        : QAccessibleWidget(label, QAccessible::StatusBar) {}
+    QString text(QAccessible::Text kind) const override {
+        const QString text = QAccessibleWidget::text(kind);
+        return kind == QAccessible::Name && text.isEmpty() ? static_cast<QLabel*>(widget())->text()
+                                                           : text;
+    }
+};
+
+QAccessibleInterface* accessibleControl(const QString&, QObject* object) {
+    if (auto* image = dynamic_cast<ImageWidget*>(object)) {
+        return new AccessibleImage(image);
+    }
+    if (auto* statusBar = dynamic_cast<StatusBarLabel*>(object)) {
+        return new AccessibleStatusBar(statusBar);
+    }
+    return nullptr;
+}
+
+// Qt asks the installed factories before its own, and keeps what they made.
+void installAccessibleControls() {
+    static const bool installed = (QAccessible::installFactory(accessibleControl), true);
+    Q_UNUSED(installed);
+}
 
 class MemoWidget final : public QPlainTextEdit {
 public:
@@ -165,6 +224,7 @@ private:
 // --- TControl ---
 
 TControl::TControl(TForm& owner, QWidget* widget) : m_owner(owner), m_widget(widget) {
+    installAccessibleControls();
     m_widget->show();
 }
 
@@ -174,6 +234,9 @@ QString TControl::Name() const { return m_widget->objectName(); }
 
 void TControl::SetName(const QString& name) {
     m_widget->setObjectName(name);
+}
+
+void TControl::SetAccessibleName(const QString& name) {
     m_widget->setAccessibleName(name);
 }
 
@@ -242,6 +305,11 @@ void TPicture::Assign(const QImage& image) {
 
 TImage::TImage(TForm& owner) : TControl(owner, new ImageWidget(*this, owner.clientArea())) {
     m_picture.setOnChange([this] { pictureChanged(); });
+}
+
+void TImage::Click() {
+    dispatch(OnMouseDown, this, TMouseButton::mbLeft, TShiftState(ssLeft), 0, 0);
+    dispatch(OnMouseUp, this, TMouseButton::mbLeft, TShiftState(0), 0, 0);
 }
 
 void TImage::SetStretch(bool stretch) {
@@ -401,7 +469,7 @@ void TShape::SetPenColor(const TColor& color) {
 
 // --- TStatusBar ---
 
-TStatusBar::TStatusBar(TForm& owner) : TControl(owner, new QLabel(owner.clientArea())) {
+TStatusBar::TStatusBar(TForm& owner) : TControl(owner, new StatusBarLabel(owner.clientArea())) {
     auto* label = static_cast<QLabel*>(widget());
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setIndent(4);

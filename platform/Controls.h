@@ -19,9 +19,12 @@ public:
     TControl(const TControl&) = delete;
     TControl& operator=(const TControl&) = delete;
 
-    // The control's name; it is also the widget's object name and accessible name.
+    // The control's name; it is also the widget's object name.
     QString Name() const;
     void SetName(const QString& name);
+    // What assistive technology (a screen reader) calls the control, "Program" or "Shift left";
+    // without one, a control is called by its caption or text.
+    void SetAccessibleName(const QString& name);
 
     void SetBounds(int left, int top, int width, int height);
     int Left() const;
@@ -97,6 +100,11 @@ public:
 
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
+    // An image that reacts to the mouse is a button to assistive technology.
+    bool Clickable() const { return OnMouseDown || OnMouseUp; }
+    // Runs the mouse-down and mouse-up handlers as a left click would (assistive technology
+    // presses the image so).
+    void Click();
 
 private:
     void pictureChanged();
