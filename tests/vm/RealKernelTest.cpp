@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGenericPluginFactory>
+#include <QProcess>
 #include <QKeyEvent>
 #include <QWidget>
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +43,7 @@ constexpr auto kTransferTime = 5s;
 // A refused program command has the search run 16 ticks later.
 constexpr auto kSearchAfterRefusalTime = 7s;
 constexpr auto kReplugTime = 10s;
+constexpr int kCliMs = 30000; // two slots, each answered within a second
 // The unprivileged user the permission scenario runs as.
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
@@ -62,6 +65,40 @@ struct KeypadEvent {
 void PrintTo(const KeypadEvent& event, std::ostream* out) {
     *out << event.kind.toStdString() << ' ' << event.fields.toStdString();
 }
+
+// What the gadget keypad did from the creation of this object on, from the record of events
+// it keeps for the tests.
+class KeypadEvents {
+public:
+    KeypadEvents() : m_before(lines().size()) {}
+
+    // The reports, acknowledgements, records and problems, in order.
+    std::vector<KeypadEvent> exchange() const {
+        std::vector<KeypadEvent> kept;
+        for (const QByteArray& line : lines().mid(m_before)) {
+            const QStringList fields = QString::fromLatin1(line).split(u' ');
+            if (fields.size() >= 2 &&
+                QStringList{"report", "ack", "record", "problem"}.contains(fields[1])) {
+                kept.push_back({fields[1], fields.mid(2).join(u' ')});
+            }
+        }
+        return kept;
+    }
+
+private:
+    static QList<QByteArray> lines() {
+        QFile file(qEnvironmentVariable("PADPROG_VM_KEYPAD_EVENTS"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "no keypad events in " << file.fileName().toStdString();
+            return {};
+        }
+        QList<QByteArray> lines = file.readAll().split('\n');
+        lines.removeAll(QByteArray());
+        return lines;
+    }
+
+    qsizetype m_before;
+};
 
 // A key press that reached a control, with the scan code the input stack gave it.
 struct KeyArrival {
@@ -132,18 +169,6 @@ protected:
         ASSERT_TRUE(m_program->start());
         keypad().Show();
         keypad().Memo1->widget()->installEventFilter(&m_keys);
-        m_keypadEventsBefore = readKeypadEvents().size();
-    }
-
-    static QList<QByteArray> readKeypadEvents() {
-        QFile file(qEnvironmentVariable("PADPROG_VM_KEYPAD_EVENTS"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            ADD_FAILURE() << "no keypad events in " << file.fileName().toStdString();
-            return {};
-        }
-        QList<QByteArray> lines = file.readAll().split('\n');
-        lines.removeAll(QByteArray());
-        return lines;
     }
 
     TForm1& keypad() { return m_program->keypadWindow(); }
@@ -195,23 +220,11 @@ protected:
         EXPECT_EQ(readFileBytes(m_dir.slotFile("LineBuf8.txt")), "7\r\n");
     }
 
-    // The keypad's reports, acknowledgements and records since the test began, in order.
-    std::vector<KeypadEvent> keypadExchange() const {
-        std::vector<KeypadEvent> kept;
-        for (const QByteArray& line : readKeypadEvents().mid(m_keypadEventsBefore)) {
-            const QStringList fields = QString::fromLatin1(line).split(u' ');
-            if (fields.size() >= 2 && QStringList{"report", "ack", "record", "problem"}.contains(fields[1])) {
-                kept.push_back({fields[1], fields.mid(2).join(u' ')});
-            }
-        }
-        return kept;
-    }
-
     PreparedWorkDir m_dir;
     PosixDeviceIo m_io;
     std::optional<Program> m_program;
     KeyRecorder m_keys;
-    qsizetype m_keypadEventsBefore = 0;
+    KeypadEvents m_keypad;
     QStringList m_statuses; // the status texts seen, in order
 };
 
@@ -220,7 +233,7 @@ TEST_F(RealKernel, OneMacroTravelsFromTheEditorToTheKeypadAndBack) {
     ASSERT_NO_FATAL_FAILURE(programShiftAIntoKey17());
     ASSERT_TRUE(waitForStatus("Program OK", kTransferTime)) << status().toStdString();
 
-    EXPECT_EQ(keypadExchange(), (std::vector<KeypadEvent>{{"report", kFirstReport},
+    EXPECT_EQ(m_keypad.exchange(), (std::vector<KeypadEvent>{{"report", kFirstReport},
                                                          {"ack", "A"},
                                                          {"report", kSecondReport},
                                                          {"record", "8 0204"},
@@ -274,7 +287,7 @@ TEST_F(RealKernel, AKeypadUnpluggedDuringATransferIsProgrammedAgainOncePluggedBa
     EXPECT_EQ(m_statuses, (QStringList{"USB Keyboard Device get", "Programming...",
                                        "Program falure", "USB Keyboar remove or USB not get device",
                                        "USB Keyboard Device get", "Programming...", "Program OK"}));
-    EXPECT_EQ(keypadExchange(), (std::vector<KeypadEvent>{{"report", kFirstReport},
+    EXPECT_EQ(m_keypad.exchange(), (std::vector<KeypadEvent>{{"report", kFirstReport},
                                                          {"ack", "A"},
                                                          {"report", kFirstReport},
                                                          {"problem", kHalfRecordDropped},
@@ -337,6 +350,44 @@ TEST_F(RealKernelAsUser, IsToldWhyTheKeypadCannotBeOpenedAndFindsItOnceAllowed) 
     ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kSearchAfterRefusalTime))
         << status().toStdString();
     EXPECT_EQ(m_shown.messages().size(), 1) << "told again";
+}
+
+// padprog-cli restores the macros stored in a working directory to the keypad: every report
+// reaches the gadget, and the acknowledgements come back as input reports of the keypad's
+// keyboard through its hidraw node.
+TEST(RealKernelCli, RestoresEveryStoredMacroToTheKeypad) {
+    const QString cli = qEnvironmentVariable("PADPROG_CLI");
+    if (cli.isEmpty()) {
+        GTEST_SKIP() << "padprog-cli is not built";
+    }
+    PreparedWorkDir dir;
+    for (const auto& [slot, keyCode, keyNum, lineBuf] :
+         {std::tuple{8, "Shift+A\r\nb\r\n", "2,04\r\n0,05\r\n", "7\r\n1\r\n"},
+          std::tuple{41, "Esc\r\n", "0,41\r\n", "3\r\n"}}) {
+        dir.writeSlotFile(QStringLiteral("KeyCode%1.txt").arg(slot), keyCode);
+        dir.writeSlotFile(QStringLiteral("KeyNum%1.txt").arg(slot), keyNum);
+        dir.writeSlotFile(QStringLiteral("LineBuf%1.txt").arg(slot), lineBuf);
+    }
+    const KeypadEvents keypad;
+    QProcess run;
+    run.start(cli, {"program", "--all", "--dir", dir.path()});
+    ASSERT_TRUE(run.waitForStarted()) << run.errorString().toStdString();
+    ASSERT_TRUE(run.waitForFinished(kCliMs)) << "padprog-cli did not end";
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
+                                 << run.readAllStandardError().toStdString();
+
+    EXPECT_EQ(keypad.exchange(),
+              (std::vector<KeypadEvent>{
+                  {"report", "5508020400" "05FF" + QString(50, u'0')},
+                  {"ack", "A"},
+                  {"report", QString(62, u'0') + "0A"}, // 2 + 4 + 0 + 5 + 0xFF
+                  {"record", "8 0204 0005"},
+                  {"ack", "B"},
+                  {"report", "55290029FF" + QString(54, u'0')},
+                  {"ack", "A"},
+                  {"report", QString(62, u'0') + "28"}, // 0 + 0x29 + 0xFF
+                  {"record", "41 0029"},
+                  {"ack", "B"}}));
 }
 
 } // namespace
