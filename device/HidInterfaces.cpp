@@ -65,10 +65,11 @@ std::optional<std::string_view> UeventValue(std::string_view text, std::string_v
     return std::nullopt;
 }
 
-std::optional<std::string_view> UeventValueOfFile(const std::string& path, std::string_view key) {
+// Whether the uevent file at `path` gives `key` the value `value`.
+bool UeventFileHas(const std::string& path, std::string_view key, std::string_view value) {
     SysfsBuffer buffer;
     const std::optional<std::string_view> text = ReadSysfsFile(AT_FDCWD, path, buffer);
-    return text ? UeventValue(*text, key) : std::nullopt;
+    return text && UeventValue(*text, key) == value;
 }
 
 // The whole of `text` as a hexadecimal number.
@@ -135,7 +136,7 @@ bool IsUsbDeviceOfType(const std::string& dir, std::string_view devType) {
         LastPathPart(std::string_view(target, static_cast<std::size_t>(length))) != kUsbSubsystem) {
         return false;
     }
-    return UeventValueOfFile(dir + "/uevent", "DEVTYPE") == devType;
+    return UeventFileHas(dir + "/uevent", "DEVTYPE", devType);
 }
 
 std::string ParentDir(std::string_view dir) {
