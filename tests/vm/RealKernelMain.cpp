@@ -68,8 +68,8 @@ std::optional<QString> KeypadNode(const QString& classDir, const QString& patter
 
 std::optional<QString> KeypadKeyboardNode(std::chrono::milliseconds wait) {
     return KeypadNode(QStringLiteral("/sys/class/input"), QStringLiteral("event*"),
-                      QStringLiteral("/dev/input/"), QStringLiteral("NAME"),
-                      QStringLiteral("PHYS"), kKeyboardInterface, wait);
+                      QStringLiteral("/dev/input/"), QStringLiteral("NAME"), QStringLiteral("PHYS"),
+                      kKeyboardInterface, wait);
 }
 
 std::optional<QString> KeypadProgrammingNode(std::chrono::milliseconds wait) {

@@ -17,8 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGenericPluginFactory>
-#include <QProcess>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -49,8 +49,7 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
 // Left Shift with the letter a in slot 8, as the gadget receives it: 32 bytes, no report ID.
-const QString kFirstReport =
-    QStringLiteral("550802" "04FF") + QString(54, u'0');
+const QString kFirstReport = QStringLiteral("55080204FF") + QString(54, u'0');
 const QString kSecondReport = QString(62, u'0') + QStringLiteral("05");
 // The keypad drops the record whose second report never came when the next one begins.
 const QString kHalfRecordDropped =
@@ -179,7 +178,8 @@ protected:
     bool waitForStatus(const QString& text, std::chrono::milliseconds deadline) {
         return RunEventsUntil(
             [&] {
-                if (!status().isEmpty() && (m_statuses.isEmpty() || m_statuses.last() != status())) {
+                if (!status().isEmpty() &&
+                    (m_statuses.isEmpty() || m_statuses.last() != status())) {
                     m_statuses.append(status());
                 }
                 return status() == text;
@@ -234,10 +234,10 @@ TEST_F(RealKernel, OneMacroTravelsFromTheEditorToTheKeypadAndBack) {
     ASSERT_TRUE(waitForStatus("Program OK", kTransferTime)) << status().toStdString();
 
     EXPECT_EQ(m_keypad.exchange(), (std::vector<KeypadEvent>{{"report", kFirstReport},
-                                                         {"ack", "A"},
-                                                         {"report", kSecondReport},
-                                                         {"record", "8 0204"},
-                                                         {"ack", "B"}}));
+                                                             {"ack", "A"},
+                                                             {"report", kSecondReport},
+                                                             {"record", "8 0204"},
+                                                             {"ack", "B"}}));
     // Both letters came through the kernel's input stack (synthetic keys carry no scan code).
     ASSERT_EQ(m_keys.presses.size(), 2U);
     EXPECT_EQ(m_keys.presses[0].key, Qt::Key_A);
@@ -288,13 +288,13 @@ TEST_F(RealKernel, AKeypadUnpluggedDuringATransferIsProgrammedAgainOncePluggedBa
                                        "Program falure", "USB Keyboar remove or USB not get device",
                                        "USB Keyboard Device get", "Programming...", "Program OK"}));
     EXPECT_EQ(m_keypad.exchange(), (std::vector<KeypadEvent>{{"report", kFirstReport},
-                                                         {"ack", "A"},
-                                                         {"report", kFirstReport},
-                                                         {"problem", kHalfRecordDropped},
-                                                         {"ack", "A"},
-                                                         {"report", kSecondReport},
-                                                         {"record", "8 0204"},
-                                                         {"ack", "B"}}));
+                                                             {"ack", "A"},
+                                                             {"report", kFirstReport},
+                                                             {"problem", kHalfRecordDropped},
+                                                             {"ack", "A"},
+                                                             {"report", kSecondReport},
+                                                             {"record", "8 0204"},
+                                                             {"ack", "B"}}));
     expectSlot8Files();
 }
 
@@ -376,18 +376,19 @@ TEST(RealKernelCli, RestoresEveryStoredMacroToTheKeypad) {
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
                                  << run.readAllStandardError().toStdString();
 
-    EXPECT_EQ(keypad.exchange(),
-              (std::vector<KeypadEvent>{
-                  {"report", "5508020400" "05FF" + QString(50, u'0')},
-                  {"ack", "A"},
-                  {"report", QString(62, u'0') + "0A"}, // 2 + 4 + 0 + 5 + 0xFF
-                  {"record", "8 0204 0005"},
-                  {"ack", "B"},
-                  {"report", "55290029FF" + QString(54, u'0')},
-                  {"ack", "A"},
-                  {"report", QString(62, u'0') + "28"}, // 0 + 0x29 + 0xFF
-                  {"record", "41 0029"},
-                  {"ack", "B"}}));
+    EXPECT_EQ(keypad.exchange(), (std::vector<KeypadEvent>{
+                                     {"report", "5508020400"
+                                                "05FF" +
+                                                    QString(50, u'0')},
+                                     {"ack", "A"},
+                                     {"report", QString(62, u'0') + "0A"}, // 2 + 4 + 0 + 5 + 0xFF
+                                     {"record", "8 0204 0005"},
+                                     {"ack", "B"},
+                                     {"report", "55290029FF" + QString(54, u'0')},
+                                     {"ack", "A"},
+                                     {"report", QString(62, u'0') + "28"}, // 0 + 0x29 + 0xFF
+                                     {"record", "41 0029"},
+                                     {"ack", "B"}}));
 }
 
 } // namespace

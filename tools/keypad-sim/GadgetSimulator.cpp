@@ -45,8 +45,8 @@ public:
             m_gadget.programmingNode() + ", keyboard node " + m_gadget.keyboardNode());
         m_events.add("ready", m_gadget.dir() + " " + m_gadget.udc());
 
-        std::array<pollfd, 2> watched = {{{signalFd.get(), POLLIN, 0},
-                                          {m_reports.get(), POLLIN, 0}}};
+        std::array<pollfd, 2> watched = {
+            {{signalFd.get(), POLLIN, 0}, {m_reports.get(), POLLIN, 0}}};
         while (!stopRequested(signalFd.get())) {
             if (::poll(watched.data(), watched.size(), m_responder.msUntilNextAck()) < 0 &&
                 errno != EINTR) {

@@ -98,8 +98,8 @@ std::string FunctionNode(const fs::path& function) {
             }
         }
         if (SimClock::now() > deadline) {
-            throw std::runtime_error("no device node for " + function.string() + " (" +
-                                     numbers + ")");
+            throw std::runtime_error("no device node for " + function.string() + " (" + numbers +
+                                     ")");
         }
         std::this_thread::sleep_for(kNodePoll);
     }
@@ -111,9 +111,9 @@ KeypadGadget::KeypadGadget(const std::string& gadgetsDir, std::uint16_t usbVersi
                            const std::string& udc)
     : m_dir((fs::path(gadgetsDir) / kKeypadGadgetName).string()) {
     if (!fs::is_directory(gadgetsDir)) {
-        throw std::runtime_error(
-            "no " + gadgetsDir + ": load libcomposite (modprobe libcomposite) and mount configfs "
-            "(mount -t configfs none /sys/kernel/config)");
+        throw std::runtime_error("no " + gadgetsDir +
+                                 ": load libcomposite (modprobe libcomposite) and mount configfs "
+                                 "(mount -t configfs none /sys/kernel/config)");
     }
     try {
         if (!fs::exists(m_dir)) {

@@ -39,8 +39,8 @@ int KeypadResponder::msUntilNextAck() const {
     if (m_dueAcks.empty()) {
         return -1;
     }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_dueAcks.front().first -
-                                                                   SimClock::now());
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(m_dueAcks.front().first - SimClock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
 }
 

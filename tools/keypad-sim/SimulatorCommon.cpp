@@ -37,8 +37,7 @@ void Complain(const std::string& line) {
     std::fputs(("padprog-keypad-sim: " + line + "\n").c_str(), stderr);
 }
 
-EventLog::EventLog(const std::filesystem::path& file, SimClock::time_point start)
-    : m_start(start) {
+EventLog::EventLog(const std::filesystem::path& file, SimClock::time_point start) : m_start(start) {
     if (!file.empty()) {
         m_file.reset(std::fopen(file.c_str(), "w"));
         Require(m_file != nullptr, "cannot write " + file.string());
