@@ -1,0 +1,267 @@
+// padprog_perf_report: the figures of the program's speed targets, measured side by side.
+//
+//   padprog_perf_report [--pairs N] [--no-micro]
+//
+// Start-up: padprog's start (padprog_startup_probe) and a bare Qt window of the keypad
+// window's size that also waits 100 ms (padprog_bare_window), both offscreen, run in N
+// alternating pairs; the medians of the time from starting the process to the first paint,
+// the CPU time and the peak resident set, and their ratios. The probe's start-up is complete
+// when the editor exists, which may be after the first paint; the CPU and memory figures are
+// taken there. First editor opening: the click on a keypad key until the editor is drawn, in
+// N runs of a fresh program. Then the medians of the in-process benchmarks of padprog_bench.
+
+#include "ProbeReport.h"
+
+#include "keypad/WorkingDirectory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDefaultPairs = 30;
+constexpr int kWarmUpPairs = 3;
+constexpr int kMicroRepetitions = 9;
+constexpr double kNsPerMs = 1e6;
+constexpr double kUsPerMs = 1e3;
+constexpr double kKiBPerMiB = 1024.0;
+
+struct Mark {
+    long long atNs = 0;
+    long long cpuUs = 0;
+    long rssKiB = 0;
+};
+
+// One run of a probe: its marks by name, the time it was started at.
+struct ProbeRun {
+    long long startedNs = 0;
+    std::map<std::string, Mark> marks;
+
+    const Mark& mark(const std::string& name) const {
+        const auto found = marks.find(name);
+        if (found == marks.end()) {
+            throw std::runtime_error("the probe did not report " + name);
+        }
+        return found->second;
+    }
+    double msTo(const std::string& name) const {
+        return static_cast<double>(mark(name).atNs - startedNs) / kNsPerMs;
+    }
+};
+
+class Probes {
+public:
+    Probes(QString directory, QString workDir, QString hidRoot)
+        : m_directory(std::move(directory)), m_workDir(std::move(workDir)),
+          m_hidRoot(std::move(hidRoot)) {}
+
+    ProbeRun run(const char* program, const std::vector<const char*>& arguments) const {
+        const std::string path = (m_directory + u'/' + QLatin1String(program)).toStdString();
+        const std::string workDir = m_workDir.toStdString();
+        const std::string hidRoot = m_hidRoot.toStdString();
+        int output[2];
+        if (pipe(output) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        ProbeRun result;
+        result.startedNs = MonotonicNs();
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(output[1], STDOUT_FILENO);
+            close(output[0]);
+            close(output[1]);
+            if (chdir(workDir.c_str()) != 0) {
+                _exit(127);
+            }
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("HID_SYSROOT", hidRoot.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(path.c_str())};
+            for (const char* argument : arguments) {
+                argv.push_back(const_cast<char*>(argument));
+            }
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
+            _exit(127);
+        }
+        close(output[1]);
+        std::string text;
+        char buffer[512];
+        ssize_t got = 0;
+        while ((got = read(output[0], buffer, sizeof buffer)) > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(output[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            throw std::runtime_error(std::string(program) + " failed");
+        }
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end - start);
+            char name[64];
+            Mark mark;
+            if (std::sscanf(line.c_str(), "%63s %lld %lld %ld", name, &mark.atNs, &mark.cpuUs,
+                            &mark.rssKiB) == 4) {
+                result.marks[name] = mark;
+            }
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+        return result;
+    }
+
+private:
+    QString m_directory;
+    QString m_workDir;
+    QString m_hidRoot;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct StartFigures {
+    std::vector<double> firstPaintMs, cpuMs, rssMiB, firstPaintCpuMs;
+
+    void add(const ProbeRun& run) {
+        firstPaintMs.push_back(run.msTo("first_paint"));
+        firstPaintCpuMs.push_back(static_cast<double>(run.mark("first_paint").cpuUs) / kUsPerMs);
+        cpuMs.push_back(static_cast<double>(run.mark("ready").cpuUs) / kUsPerMs);
+        rssMiB.push_back(static_cast<double>(run.mark("ready").rssKiB) / kKiBPerMiB);
+    }
+};
+
+void printRow(const char* what, const char* unit, const std::vector<double>& program,
+              const std::vector<double>& bare) {
+    const double p = median(program);
+    const double b = median(bare);
+    std::printf("| %s | %.1f %s | %.1f %s | %.2fx |\n", what, p, unit, b, unit, p / b);
+}
+
+void reportStartUp(const Probes& probes, int pairs) {
+    StartFigures program;
+    StartFigures bare;
+    for (int i = 0; i < kWarmUpPairs + pairs; ++i) {
+        // Alternate who goes first, so neither always runs on a cache the other warmed.
+        const bool programFirst = i % 2 == 0;
+        std::optional<ProbeRun> a;
+        std::optional<ProbeRun> b;
+        if (programFirst) {
+            a = probes.run("padprog_startup_probe", {});
+            b = probes.run("padprog_bare_window", {});
+        } else {
+            b = probes.run("padprog_bare_window", {});
+            a = probes.run("padprog_startup_probe", {});
+        }
+        if (i >= kWarmUpPairs) {
+            program.add(*a);
+            bare.add(*b);
+        }
+    }
+    std::printf("Start-up, offscreen, medians of %d alternating pairs\n\n", pairs);
+    std::printf("| figure | padprog | bare Qt window | ratio |\n|---|---|---|---|\n");
+    printRow("start to first paint", "ms", program.firstPaintMs, bare.firstPaintMs);
+    printRow("CPU to first paint", "ms", program.firstPaintCpuMs, bare.firstPaintCpuMs);
+    printRow("CPU, start-up complete", "ms", program.cpuMs, bare.cpuMs);
+    printRow("peak RSS, start-up complete", "MiB", program.rssMiB, bare.rssMiB);
+    std::printf("\n");
+}
+
+void reportEditorOpening(const Probes& probes, int runs) {
+    std::vector<double> openingMs;
+    for (int i = 0; i < runs; ++i) {
+        const ProbeRun run = probes.run("padprog_startup_probe", {"--open-editor"});
+        openingMs.push_back(
+            static_cast<double>(run.mark("editor_drawn").atNs - run.mark("editor_click").atNs) /
+            kNsPerMs);
+    }
+    std::printf("First editor opening (click on a keypad key until the editor is drawn), median "
+                "of %d runs: %.1f ms\n\n",
+                runs, median(openingMs));
+}
+
+void reportMicroBenchmarks(const QString& directory) {
+    QProcess bench;
+    bench.setProgram(directory + QStringLiteral("/padprog_bench"));
+    bench.setArguments({QStringLiteral("--benchmark_format=json"),
+                        QStringLiteral("--benchmark_repetitions=%1").arg(kMicroRepetitions),
+                        QStringLiteral("--benchmark_report_aggregates_only=true")});
+    bench.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bench.start();
+    if (!bench.waitForFinished(-1) || bench.exitCode() != 0) {
+        throw std::runtime_error("padprog_bench failed");
+    }
+    const QJsonArray results =
+        QJsonDocument::fromJson(bench.readAllStandardOutput()).object()[u"benchmarks"].toArray();
+    std::printf("In-process benchmarks (padprog_bench), medians of %d repetitions\n\n",
+                kMicroRepetitions);
+    std::printf("| benchmark | time |\n|---|---|\n");
+    for (const auto& value : results) {
+        const QJsonObject result = value.toObject();
+        if (result[u"aggregate_name"].toString() != u"median") {
+            continue;
+        }
+        std::printf("| %s | %.1f %s |\n", qPrintable(result[u"run_name"].toString()),
+                    result[u"real_time"].toDouble(), qPrintable(result[u"time_unit"].toString()));
+    }
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    int pairs = kDefaultPairs;
+    bool micro = true;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == u"--pairs" && i + 1 < arguments.size()) {
+            pairs = std::max(1, arguments[++i].toInt());
+        } else if (arguments[i] == u"--no-micro") {
+            micro = false;
+        } else {
+            std::fprintf(stderr, "usage: padprog_perf_report [--pairs N] [--no-micro]\n");
+            return 2;
+        }
+    }
+    try {
+        QTemporaryDir workDir;
+        QTemporaryDir hidRoot;
+        const QStringList problems = PrepareWorkingDirectory(workDir.path(), PADPROG_PICTURE_SET);
+        if (!problems.isEmpty()) {
+            throw std::runtime_error(problems.join(u'\n').toStdString());
+        }
+        const QString directory = QCoreApplication::applicationDirPath();
+        const Probes probes(directory, workDir.path(), hidRoot.path());
+        reportStartUp(probes, pairs);
+        reportEditorOpening(probes, pairs);
+        if (micro) {
+            reportMicroBenchmarks(directory);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "padprog_perf_report: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
