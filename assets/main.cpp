@@ -13,9 +13,11 @@
 #include "assets/KeyLegends.h"
 #include "assets/KeyPictures.h"
 #include "assets/KeypadPictures.h"
+#include "platform/RawPicture.h"
 #include "editor/KeyboardTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QStringList>
@@ -33,21 +35,22 @@ namespace {
 constexpr int kExpectedArguments = 3;
 constexpr const char* kResourceListName = "builtin_pictures.qrc";
 constexpr const char* kResourcePrefix = "/builtin";
+constexpr const char* kRawExtension = ".raw";
 
 // The editor window's colour, under the rounded corners of the keyboard body.
 const QColor kEditorWindowColour(0xf0, 0xf0, 0xf0);
 
 struct CommandGlyph {
-    const char* fileName;
+    const char* name; // the button's name
     const char16_t* word;
     QColor ink;
 };
 
 const std::array kCommandGlyphs{
-    CommandGlyph{"SpeedButton1.bmp", u"キャンセル", QColor(0x33, 0x33, 0x33)},
-    CommandGlyph{"SpeedButton2.bmp", u"プログラム", QColor(0x0b, 0x4f, 0xa8)},
-    CommandGlyph{"SpeedButton3.bmp", u"すべて削除する", QColor(0xa3, 0x1f, 0x1f)},
-    CommandGlyph{"SpeedButton4.bmp", u"削除", QColor(0xa3, 0x1f, 0x1f)},
+    CommandGlyph{"SpeedButton1", u"キャンセル", QColor(0x33, 0x33, 0x33)},
+    CommandGlyph{"SpeedButton2", u"プログラム", QColor(0x0b, 0x4f, 0xa8)},
+    CommandGlyph{"SpeedButton3", u"すべて削除する", QColor(0xa3, 0x1f, 0x1f)},
+    CommandGlyph{"SpeedButton4", u"削除", QColor(0xa3, 0x1f, 0x1f)},
 };
 
 QString fromView(std::string_view text) {
@@ -161,30 +164,55 @@ void writeResourceList(const QString& path, const QStringList& files) {
     }
 }
 
+void writeRaw(const QImage& image, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(RawPicture::Encode(image)) < 0 ||
+        !file.commit()) {
+        throw std::runtime_error("cannot write " + path.toStdString());
+    }
+}
+
+// A picture as its GIF form shows it: the key images start with what their picture files
+// hold, so a key looks the same before its first press as after it.
+QImage throughGif(const QImage& image, QColor matte, const QDir& scratchFolder) {
+    const QString scratch = scratchFolder.filePath(QStringLiteral("scratch.gif"));
+    writeGif(image, scratch, matte);
+    const QImage decoded(scratch, "GIF");
+    QFile::remove(scratch);
+    if (decoded.isNull()) {
+        throw std::runtime_error("cannot read back " + scratch.toStdString());
+    }
+    return decoded;
+}
+
+// The built-in pictures are stored raw (RawPicture.h), so showing one costs no decoding.
 void writeBuiltInPictures(const QDir& folder) {
     makeFolder(QDir(folder.filePath(QStringLiteral("keypad"))));
     makeFolder(QDir(folder.filePath(QStringLiteral("editor/keys"))));
     QStringList files;
-    const auto listed = [&](const QString& relativePath) {
+    const auto listed = [&](const QString& name) {
+        const QString relativePath = name + QLatin1String(kRawExtension);
         files << relativePath;
         return folder.filePath(relativePath);
     };
+    const auto opaque = [](const QImage& image) {
+        return image.convertToFormat(QImage::Format_RGB888);
+    };
 
-    writeBmp(drawKeypadKey(kKeypadKeySize, KeypadKeyLook::BlankCap),
-             listed(QStringLiteral("keypad/keycap.bmp")));
-    writeBmp(drawKeypadKey(kKeypadEnterKeySize, KeypadKeyLook::BlankCap),
-             listed(QStringLiteral("keypad/keycap_enter.bmp")));
-    writeGif(drawKeyboardBody(), listed(QStringLiteral("editor/background.gif")),
-             kEditorWindowColour);
+    writeRaw(opaque(drawKeypadKey(kKeypadKeySize, KeypadKeyLook::BlankCap)),
+             listed(QStringLiteral("keypad/keycap")));
+    writeRaw(opaque(drawKeypadKey(kKeypadEnterKeySize, KeypadKeyLook::BlankCap)),
+             listed(QStringLiteral("keypad/keycap_enter")));
+    writeRaw(throughGif(drawKeyboardBody(), kEditorWindowColour, folder),
+             listed(QStringLiteral("editor/background")));
     // Each key image starts with its key up; a modifier key starts released.
     for (std::size_t i = 0; i < kKeyboardKeys.size(); ++i) {
-        writeGif(keyPicture(i, KeyLook::Normal),
-                 listed(QStringLiteral("editor/keys/%1.gif").arg(fromView(kKeyboardKeys[i].name))),
-                 keyboardBodyColour());
+        writeRaw(throughGif(keyPicture(i, KeyLook::Normal), keyboardBodyColour(), folder),
+                 listed(QStringLiteral("editor/keys/") + fromView(kKeyboardKeys[i].name)));
     }
     for (const CommandGlyph& glyph : kCommandGlyphs) {
-        writeBmp(drawCommandGlyph(QString::fromUtf16(glyph.word), glyph.ink),
-                 listed(QStringLiteral("editor/%1").arg(QLatin1String(glyph.fileName))));
+        writeRaw(opaque(drawCommandGlyph(QString::fromUtf16(glyph.word), glyph.ink)),
+                 listed(QStringLiteral("editor/") + QLatin1String(glyph.name)));
     }
     writeResourceList(folder.filePath(QLatin1String(kResourceListName)), files);
 }

@@ -1,23 +1,30 @@
 #include "state/SharedState.h"
 #include "editor/KeyboardTable.h"
 #include "editor/TForm2.h"
-#include "editor/Utf8View.h"
-#include "platform/BuiltinPictures.h"
+#include "keypad/WorkingDirectory.h"
+#include "platform/SyntheticInput.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 #include <vector>
 
 namespace {
 
 constexpr int kMacroStrokes = 30;
+constexpr int kEditorClientWidth = 976;
+constexpr int kEditorClientHeight = 412;
 
 void ensureApplication() {
     if (QApplication::instance() == nullptr) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Repaints run on the next pass of the event loop instead of after a few milliseconds'
+        // wait, so a benchmark can wait for them.
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
         static int argc = 1;
         static char name[] = "padprog_bench";
         static char* argv[] = {name, nullptr};
@@ -25,37 +32,109 @@ void ensureApplication() {
     }
 }
 
+// Runs the event loop until the repaints it has pending are done.
+void repaintPending() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// A working directory with the picture set, as the program has it.
+class EditorBench {
+public:
+    EditorBench() {
+        ensureApplication();
+        if (!PrepareWorkingDirectory(m_dir.path(), PADPROG_PICTURE_SET).isEmpty()) {
+            throw std::runtime_error("cannot prepare a working directory");
+        }
+        m_state.AppPath = QFile::encodeName(m_dir.path()).toStdString();
+        m_editor = std::make_unique<TForm2>(m_state);
+        m_state.Form2 = m_editor.get();
+    }
+    TForm2& editor() { return *m_editor; }
+    SharedState& state() { return m_state; }
+    void clearMacro() {
+        m_editor->KeyCode->Lines().Clear();
+        m_editor->KeyNum->Lines().Clear();
+        m_editor->Hex_Text->Lines().Clear();
+        m_editor->KeyCodex->SetText(QString());
+        m_state.Macro_Text.clear();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    SharedState m_state;
+    std::unique_ptr<TForm2> m_editor;
+};
+
+std::vector<const KeyboardKey*> commonKeys(std::size_t count) {
+    std::vector<const KeyboardKey*> keys;
+    for (const KeyboardKey& key : kKeyboardKeys) {
+        if (key.kind == KeyKind::Common && keys.size() < count) {
+            keys.push_back(&key);
+        }
+    }
+    return keys;
+}
+
 // A full macro typed on the on-screen keyboard: thirty releases of ordinary keys, each
 // reading its normal picture from BMP/ and composing its stroke.
 void BM_ComposeThirtyStrokeMacro(benchmark::State& state) {
-    ensureApplication();
-    QTemporaryDir dir;
-    QDir(dir.path()).mkdir(QStringLiteral("BMP"));
-    std::vector<const KeyboardKey*> keys;
-    for (const KeyboardKey& key : kKeyboardKeys) {
-        if (key.kind == KeyKind::Common && keys.size() < kMacroStrokes) {
-            keys.push_back(&key);
-            // The key's design picture stands in for its normal picture.
-            QFile::copy(
-                BuiltinPicture(QStringLiteral("editor/keys/%1.gif").arg(fromUtf8View(key.name))),
-                dir.filePath(QStringLiteral("BMP/") + fromUtf8View(key.normalPicture)));
-        }
-    }
-    SharedState shared;
-    shared.AppPath = QFile::encodeName(dir.path()).toStdString();
-    TForm2 editor(shared);
+    EditorBench bench;
+    const std::vector<const KeyboardKey*> keys = commonKeys(kMacroStrokes);
     for (auto _ : state) {
-        editor.KeyCode->Lines().Clear();
-        editor.KeyNum->Lines().Clear();
-        editor.Hex_Text->Lines().Clear();
-        editor.KeyCodex->SetText(QString());
-        shared.Macro_Text.clear();
+        bench.clearMacro();
         for (const KeyboardKey* key : keys) {
-            editor.KeyMouseUp(*key);
+            bench.editor().KeyMouseUp(*key);
         }
-        benchmark::DoNotOptimize(shared.Macro_Text.size());
+        benchmark::DoNotOptimize(bench.state().Macro_Text.size());
     }
 }
 BENCHMARK(BM_ComposeThirtyStrokeMacro)->Unit(benchmark::kMicrosecond);
+
+// The per-stroke path as a user meets it: a click on a key of the shown editor (the pressed
+// picture, then the normal picture and the stroke) and the repaint of what it changed.
+void BM_EditorStroke(benchmark::State& state) {
+    EditorBench bench;
+    bench.editor().Show();
+    repaintPending();
+    const KeyboardKey& key = *findKeyboardKey("KeyQ");
+    const int x = key.x + key.width / 2;
+    const int y = key.y + key.height / 2;
+    int strokes = 0;
+    for (auto _ : state) {
+        if (++strokes == kMacroStrokes) {
+            state.PauseTiming();
+            bench.clearMacro();
+            repaintPending();
+            strokes = 0;
+            state.ResumeTiming();
+        }
+        SyntheticInput::ClickAt(bench.editor(), x, y);
+        repaintPending();
+    }
+}
+BENCHMARK(BM_EditorStroke)->Unit(benchmark::kMicrosecond);
+
+// Its baseline: a bare line edit in a window of the editor's size, one character longer at
+// each step, repainted.
+void BM_EditorStrokeBaseline_LineEdit(benchmark::State& state) {
+    ensureApplication();
+    QWidget window;
+    window.setFixedSize(kEditorClientWidth, kEditorClientHeight);
+    QLineEdit edit(&window);
+    edit.setGeometry(20, 364, 937, 27);
+    window.show();
+    repaintPending();
+    QString text;
+    for (auto _ : state) {
+        if (text.size() == kMacroStrokes) {
+            text.clear();
+        }
+        text += u'q';
+        edit.setText(text);
+        repaintPending();
+    }
+}
+BENCHMARK(BM_EditorStrokeBaseline_LineEdit)->Unit(benchmark::kMicrosecond);
 
 } // namespace

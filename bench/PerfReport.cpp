@@ -50,10 +50,13 @@ struct Mark {
     long rssKiB = 0;
 };
 
-// One run of a probe: its marks by name, the time it was started at.
+// One run of a probe: its marks by name, the time it was started at, and the CPU time and
+// peak resident set of the whole run, start to exit.
 struct ProbeRun {
     long long startedNs = 0;
     std::map<std::string, Mark> marks;
+    long long wholeRunCpuUs = 0;
+    long wholeRunRssKiB = 0;
 
     const Mark& mark(const std::string& name) const {
         const auto found = marks.find(name);
@@ -110,7 +113,10 @@ public:
         }
         close(output[0]);
         int status = 0;
-        waitpid(child, &status, 0);
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        result.wholeRunCpuUs = CpuUs(usage);
+        result.wholeRunRssKiB = usage.ru_maxrss;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             throw std::runtime_error(std::string(program) + " failed");
         }
@@ -142,13 +148,18 @@ double median(std::vector<double> values) {
 }
 
 struct StartFigures {
-    std::vector<double> firstPaintMs, cpuMs, rssMiB, firstPaintCpuMs;
+    std::vector<double> firstPaintMs, firstPaintCpuMs, readyCpuMs, wholeRunCpuMs, readyRssMiB,
+        wholeRunRssMiB;
 
     void add(const ProbeRun& run) {
+        const auto ms = [](long long us) { return static_cast<double>(us) / kUsPerMs; };
+        const auto mib = [](long kib) { return static_cast<double>(kib) / kKiBPerMiB; };
         firstPaintMs.push_back(run.msTo("first_paint"));
-        firstPaintCpuMs.push_back(static_cast<double>(run.mark("first_paint").cpuUs) / kUsPerMs);
-        cpuMs.push_back(static_cast<double>(run.mark("ready").cpuUs) / kUsPerMs);
-        rssMiB.push_back(static_cast<double>(run.mark("ready").rssKiB) / kKiBPerMiB);
+        firstPaintCpuMs.push_back(ms(run.mark("first_paint").cpuUs));
+        readyCpuMs.push_back(ms(run.mark("ready").cpuUs));
+        wholeRunCpuMs.push_back(ms(run.wholeRunCpuUs));
+        readyRssMiB.push_back(mib(run.mark("ready").rssKiB));
+        wholeRunRssMiB.push_back(mib(run.wholeRunRssKiB));
     }
 };
 
@@ -183,8 +194,11 @@ void reportStartUp(const Probes& probes, int pairs) {
     std::printf("| figure | padprog | bare Qt window | ratio |\n|---|---|---|---|\n");
     printRow("start to first paint", "ms", program.firstPaintMs, bare.firstPaintMs);
     printRow("CPU to first paint", "ms", program.firstPaintCpuMs, bare.firstPaintCpuMs);
-    printRow("CPU, start-up complete", "ms", program.cpuMs, bare.cpuMs);
-    printRow("peak RSS, start-up complete", "MiB", program.rssMiB, bare.rssMiB);
+    printRow("CPU to start-up complete", "ms", program.readyCpuMs, bare.readyCpuMs);
+    printRow("CPU, whole run (start, first paint, exit)", "ms", program.wholeRunCpuMs,
+             bare.wholeRunCpuMs);
+    printRow("peak RSS to start-up complete", "MiB", program.readyRssMiB, bare.readyRssMiB);
+    printRow("peak RSS, whole run", "MiB", program.wholeRunRssMiB, bare.wholeRunRssMiB);
     std::printf("\n");
 }
 

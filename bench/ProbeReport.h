@@ -17,15 +17,19 @@ inline long long MonotonicNs() {
     return static_cast<long long>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
 }
 
-inline void ReportMark(const char* mark) {
-    const long long at = MonotonicNs();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+// User and system CPU time of `usage`, in microseconds.
+inline long long CpuUs(const rusage& usage) {
     constexpr long long kUsPerSecond = 1'000'000;
     const auto us = [](const timeval& time) {
         return static_cast<long long>(time.tv_sec) * kUsPerSecond + time.tv_usec;
     };
-    std::printf("%s %lld %lld %ld\n", mark, at, us(usage.ru_utime) + us(usage.ru_stime),
-                usage.ru_maxrss);
+    return us(usage.ru_utime) + us(usage.ru_stime);
+}
+
+inline void ReportMark(const char* mark) {
+    const long long at = MonotonicNs();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%s %lld %lld %ld\n", mark, at, CpuUs(usage), usage.ru_maxrss);
     std::fflush(stdout);
 }

@@ -1,8 +1,6 @@
 #include "editor/TForm2.h"
 #include "editor/Utf8View.h"
 
-#include "platform/BuiltinPictures.h"
-
 #include <algorithm>
 
 namespace {
@@ -122,7 +120,7 @@ void TForm2::buildControls() {
     Image1->SetName(QStringLiteral("Image1"));
     Image1->SetBounds(0, 0, 970, 280);
     Image1->SetTransparent(true);
-    Image1->Picture().LoadFromFile(BuiltinPicture(QStringLiteral("editor/background.gif")));
+    Image1->Picture().LoadBuiltin(QStringLiteral("editor/background"));
     buildKeyImages();
 
     const auto makeLabel = [this](const LabelRow& row, const TFont& font) -> TLabel& {
@@ -160,7 +158,7 @@ void TForm2::buildControls() {
         button.SetAccessibleName(QString::fromLatin1(row.accessibleName));
         button.SetBounds(row.x, kButtonTop, kButtonWidth, kButtonHeight);
         button.SetCursor(TCursor::crHandPoint);
-        button.Glyph().LoadFromFile(BuiltinPicture(QStringLiteral("editor/%1.bmp").arg(name)));
+        button.Glyph().LoadBuiltin(QStringLiteral("editor/") + name);
         button.OnClick = [this, onClick = row.onClick](TObject* sender) { (this->*onClick)(sender); };
         this->*row.member = &button;
     }
@@ -199,8 +197,7 @@ void TForm2::buildKeyImages() {
         image.SetCursor(TCursor::crHandPoint);
         image.SetTransparent(true);
         image.SetAutoSize(true);
-        image.Picture().LoadFromFile(
-            BuiltinPicture(QStringLiteral("editor/keys/%1.gif").arg(name)));
+        image.Picture().LoadBuiltin(QStringLiteral("editor/keys/") + name);
         m_keyImages[i] = &image;
         connectKeyImage(image, key);
     }

@@ -2,7 +2,6 @@
 
 #include "editor/AltCodeText.h"
 #include "editor/TForm2.h"
-#include "platform/BuiltinPictures.h"
 #include "platform/ErrorDisplay.h"
 #include "storage/SlotFiles.h"
 
@@ -79,7 +78,7 @@ void TForm1::buildControls() {
         image.SetBounds(key.left, key.top, kKeySize, kKeySize);
         image.SetStretch(true);
         image.SetCursor(TCursor::crHandPoint);
-        image.Picture().LoadFromFile(BuiltinPicture(QStringLiteral("keypad/keycap.bmp")));
+        image.Picture().LoadBuiltin(QStringLiteral("keypad/keycap"));
         image.SetEnabled(key.topRow());
         image.OnMouseDown = [this, &key](TObject*, TMouseButton, TShiftState, int, int) {
             KeyMouseDown(key);
@@ -94,7 +93,7 @@ void TForm1::buildControls() {
     Key_28->SetBounds(kEnterKey.left, kEnterKey.top, kEnterKey.width, kEnterKey.height);
     Key_28->SetStretch(true);
     Key_28->SetCursor(TCursor::crNo);
-    Key_28->Picture().LoadFromFile(BuiltinPicture(QStringLiteral("keypad/keycap_enter.bmp")));
+    Key_28->Picture().LoadBuiltin(QStringLiteral("keypad/keycap_enter"));
     Key_28->SetAccessibleName(
         QString::fromLatin1(kEnterKey.accessibleName.data(), kEnterKey.accessibleName.size()));
     nameKeys();

@@ -1,7 +1,17 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
-// Path of a picture compiled into the program (the pictures a window shows before any file is
-// loaded), e.g. BuiltinPicture("keypad/keycap.bmp"). Load it with TPicture::LoadFromFile.
-QString BuiltinPicture(const QString& relativePath);
+// The pictures compiled into the program: what a window shows before any file is loaded.
+// `name` is the picture's path below the built-in folder without extension, e.g.
+// "keypad/keycap" or "editor/keys/KeyQ".
+
+// The picture, made on the program's own bytes (RawPicture.h) the first time it is asked for
+// and shared from then on: every image showing it uses the same pixels. Throws FileOpenError
+// naming the picture when the program holds no such picture.
+QImage BuiltinImage(const QString& name);
+
+// The name a built-in picture goes by where a file name would stand (TPicture::fileName):
+// ":/builtin/" followed by `name`.
+QString BuiltinPicture(const QString& name);

@@ -1,5 +1,6 @@
 #include "platform/Controls.h"
 
+#include "platform/BuiltinPictures.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FontMapping.h"
 #include "platform/KeyPositions.h"
@@ -288,6 +289,14 @@ void TPicture::LoadFromFile(const QString& fileName) {
     }
     m_image = std::move(image);
     m_fileName = fileName;
+    if (m_onChange) {
+        m_onChange();
+    }
+}
+
+void TPicture::LoadBuiltin(const QString& name) {
+    m_image = BuiltinImage(name);
+    m_fileName = BuiltinPicture(name);
     if (m_onChange) {
         m_onChange();
     }

@@ -69,6 +69,10 @@ public:
     // Loads the file, choosing the format by its extension. On failure throws FileOpenError
     // naming the file and keeps the previous picture.
     void LoadFromFile(const QString& fileName);
+    // Shows the built-in picture `name` (BuiltinPictures.h), shared with every other picture
+    // showing it; fileName() then tells BuiltinPicture(name). Throws FileOpenError as
+    // BuiltinImage does.
+    void LoadBuiltin(const QString& name);
     void Assign(const QImage& image);
     const QImage& image() const { return m_image; }
     int Width() const { return m_image.width(); }

@@ -23,7 +23,7 @@ TEST_F(EditorTest, EveryKeyImageLiesAtItsPlaceWithItsDesignPicture) {
         EXPECT_EQ(QRect(image->Left(), image->Top(), image->Width(), image->Height()),
                   QRect(row.x, row.y, row.width, row.height));
         EXPECT_EQ(image->Picture().fileName(),
-                  BuiltinPicture(QStringLiteral("editor/keys/%1.gif").arg(name)));
+                  BuiltinPicture(QStringLiteral("editor/keys/") + name));
         EXPECT_TRUE(image->Transparent());
         EXPECT_EQ(image->Enabled(), row.kind != KeyKind::CapsLock);
     }

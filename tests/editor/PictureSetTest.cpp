@@ -1,4 +1,6 @@
 #include "editor/KeyboardTable.h"
+#include "platform/BuiltinPictures.h"
+#include "platform/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +12,6 @@
 #include <QtEndian>
 #include <set>
 #include <string>
-
-// The resource initialiser must be declared outside any namespace.
-static void registerBuiltInPictures() {
-    Q_INIT_RESOURCE(builtin_pictures);
-}
 
 namespace {
 
@@ -57,8 +54,6 @@ void expectKeyPicture(const QString& path, QSize size) {
 
 class PictureSet : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerBuiltInPictures(); }
-
     void SetUp() override {
         ASSERT_FALSE(qgetenv("PADPROG_PICTURE_SET").isEmpty())
             << "PADPROG_PICTURE_SET names the folder holding BMP/";
@@ -108,30 +103,51 @@ TEST_F(PictureSet, PlainAndMarkedKeypadPicturesDiffer) {
 
 TEST_F(PictureSet, BuiltInPicturesLoadInTheirSizes) {
     struct BuiltIn {
-        const char* path;
+        const char* name;
         QSize size;
     };
-    const BuiltIn builtIns[] = {
-        {":/builtin/keypad/keycap.bmp", kKeypadKeySize},
-        {":/builtin/keypad/keycap_enter.bmp", {72, 145}},
-        {":/builtin/editor/background.gif", {970, 280}},
-        {":/builtin/editor/SpeedButton1.bmp", {107, 33}},
-        {":/builtin/editor/SpeedButton2.bmp", {107, 33}},
-        {":/builtin/editor/SpeedButton3.bmp", {107, 33}},
-        {":/builtin/editor/SpeedButton4.bmp", {107, 33}},
+    const BuiltIn opaqueBuiltIns[] = {
+        {"keypad/keycap", kKeypadKeySize},
+        {"keypad/keycap_enter", {72, 145}},
+        {"editor/SpeedButton1", {107, 33}},
+        {"editor/SpeedButton2", {107, 33}},
+        {"editor/SpeedButton3", {107, 33}},
+        {"editor/SpeedButton4", {107, 33}},
     };
-    for (const BuiltIn& builtIn : builtIns) {
-        const QImage image(builtIn.path);
-        ASSERT_FALSE(image.isNull()) << builtIn.path;
-        EXPECT_EQ(image.size(), builtIn.size) << builtIn.path;
-        if (QString(builtIn.path).endsWith(".bmp")) {
-            EXPECT_EQ(bmpBitCount(builtIn.path), 24) << builtIn.path;
+    for (const BuiltIn& builtIn : opaqueBuiltIns) {
+        const QImage image = BuiltinImage(builtIn.name);
+        EXPECT_EQ(image.size(), builtIn.size) << builtIn.name;
+        EXPECT_FALSE(image.hasAlphaChannel()) << builtIn.name;
+    }
+    const QImage background = BuiltinImage("editor/background");
+    EXPECT_EQ(background.size(), QSize(970, 280));
+    EXPECT_EQ(qAlpha(background.pixel(0, 0)), 0);
+    for (const KeyboardKey& key : kKeyboardKeys) {
+        const QImage image = BuiltinImage("editor/keys/" + qs(key.name));
+        EXPECT_EQ(image.size(), sizeOf(key)) << key.name;
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << key.name;
+    }
+    EXPECT_THROW(BuiltinImage("editor/keys/NoSuchKey"), FileOpenError);
+}
+
+// A key shows the same picture before its first press as after it: its built-in picture is
+// its normal picture as the picture file holds it.
+TEST_F(PictureSet, BuiltInKeyPicturesAreTheNormalPictures) {
+    for (const KeyboardKey& key : kKeyboardKeys) {
+        if (!key.normalPicture.empty()) {
+            const auto premultiplied = [](const QImage& image) {
+                return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            };
+            EXPECT_EQ(premultiplied(BuiltinImage("editor/keys/" + qs(key.name))),
+                      premultiplied(QImage(pictureSetFile(key.normalPicture))))
+                << key.name;
         }
     }
-    EXPECT_EQ(qAlpha(QImage(":/builtin/editor/background.gif").pixel(0, 0)), 0);
-    for (const KeyboardKey& key : kKeyboardKeys) {
-        expectKeyPicture(":/builtin/editor/keys/" + qs(key.name) + ".gif", sizeOf(key));
-    }
+}
+
+// Every image showing a built-in picture shows the same pixels, decoded once.
+TEST_F(PictureSet, BuiltInPicturesAreShared) {
+    EXPECT_EQ(BuiltinImage("keypad/keycap").constBits(), BuiltinImage("keypad/keycap").constBits());
 }
 
 } // namespace
