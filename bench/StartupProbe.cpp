@@ -1,6 +1,6 @@
 // The program's start-up as the benchmark sees it: the same steps as padprog's entry, with
 // marks (ProbeReport.h) at the keypad window's first paint and once start-up is complete (the
-// editor exists). With --open-editor it then clicks the first keypad key and marks the click
+// editor exists, in the event loop's pass after the first paint at the latest). With --open-editor it then clicks the first keypad key and marks the click
 // and the editor's first paint. Errors go to standard error instead of a message box.
 
 #include "FirstPaint.h"
@@ -55,13 +55,19 @@ int main(int argc, char** argv) {
     std::unique_ptr<FirstPaintWatch> editorWatch;
     FirstPaintWatch keypadWatch(*program.keypadWindow().widget(), [&] {
         ReportMark("first_paint");
-        program.editorWindow();
-        ReportMark("ready");
-        if (clickKey) {
-            openEditor(program, editorWatch);
-        } else {
-            QCoreApplication::exit(0);
-        }
+        // Behind whatever the program itself queued after its first paint.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                program.editorWindow();
+                ReportMark("ready");
+                if (clickKey) {
+                    openEditor(program, editorWatch);
+                } else {
+                    QCoreApplication::exit(0);
+                }
+            },
+            Qt::QueuedConnection);
     });
     application.Run(program.keypadWindow());
     return 0;

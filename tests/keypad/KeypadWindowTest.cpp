@@ -69,7 +69,7 @@ TEST_F(KeypadWindowTest, StartsInMod0WithProgrammedKeysMarkedAndTheFocusInMemo1)
     EXPECT_EQ(form().BitBtn1->Caption(), "MOD0");
     EXPECT_EQ(form().StatusBar->DisplayedText(), "");
     EXPECT_TRUE(form().Memo1->Focused());
-    EXPECT_FALSE(state().Form2->Visible());
+    EXPECT_FALSE(m_program.editorWindow().Visible());
     EXPECT_EQ(look("Key_9"), "plain");
     EXPECT_EQ(look("Key_10"), "marked");
     EXPECT_EQ(look("Key_17"), "keycap");
