@@ -230,14 +230,28 @@ void reportMicroBenchmarks(const QString& directory) {
         QJsonDocument::fromJson(bench.readAllStandardOutput()).object()[u"benchmarks"].toArray();
     std::printf("In-process benchmarks (padprog_bench), medians of %d repetitions\n\n",
                 kMicroRepetitions);
-    std::printf("| benchmark | time |\n|---|---|\n");
+    std::printf("| benchmark | time | CPU time | counters |\n|---|---|---|---|\n");
+    const QStringList figureKeys{QStringLiteral("real_time"), QStringLiteral("cpu_time"),
+                                 QStringLiteral("iterations"), QStringLiteral("repetitions"),
+                                 QStringLiteral("repetition_index"), QStringLiteral("threads"),
+                                 QStringLiteral("aggregate_unit")};
     for (const auto& value : results) {
         const QJsonObject result = value.toObject();
         if (result[u"aggregate_name"].toString() != u"median") {
             continue;
         }
-        std::printf("| %s | %.1f %s |\n", qPrintable(result[u"run_name"].toString()),
-                    result[u"real_time"].toDouble(), qPrintable(result[u"time_unit"].toString()));
+        // The benchmarks' own counters are the numeric members Google Benchmark does not set.
+        QStringList counters;
+        for (auto member = result.begin(); member != result.end(); ++member) {
+            if (member.value().isDouble() && !figureKeys.contains(member.key())) {
+                counters << QStringLiteral("%1 %2").arg(member.key()).arg(member.value().toDouble(), 0, 'f', 2);
+            }
+        }
+        const QString unit = result[u"time_unit"].toString();
+        std::printf("| %s | %.1f %s | %.1f %s | %s |\n", qPrintable(result[u"run_name"].toString()),
+                    result[u"real_time"].toDouble(), qPrintable(unit),
+                    result[u"cpu_time"].toDouble(), qPrintable(unit),
+                    qPrintable(counters.join(QStringLiteral(", "))));
     }
     std::printf("\n");
 }

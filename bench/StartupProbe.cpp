@@ -46,7 +46,10 @@ int main(int argc, char** argv) {
     const bool clickKey = argc > 1 && std::strcmp(argv[1], "--open-editor") == 0;
     StandardErrorDisplay errors;
     SetErrorDisplay(&errors);
-    TApplication application(argc, argv);
+    const std::unique_ptr<TApplication> application = TApplication::Open(argc, argv);
+    if (!application) {
+        return 1;
+    }
     PosixDeviceIo deviceIo;
     Program program(HidRootsFromEnvironment(), deviceIo);
     if (!program.start()) {
@@ -69,6 +72,6 @@ int main(int argc, char** argv) {
             },
             Qt::QueuedConnection);
     });
-    application.Run(program.keypadWindow());
+    application->Run(program.keypadWindow());
     return 0;
 }
