@@ -28,7 +28,9 @@ void ensureApplication() {
         static int argc = 1;
         static char name[] = "padprog_bench";
         static char* argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
+        // Kept to the end of the process: destroyed among the static objects at exit, after
+        // Qt's own, it crashes.
+        new QApplication(argc, argv);
     }
 }
 
