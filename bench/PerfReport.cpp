@@ -234,7 +234,10 @@ void reportMicroBenchmarks(const QString& directory) {
     const QStringList figureKeys{QStringLiteral("real_time"), QStringLiteral("cpu_time"),
                                  QStringLiteral("iterations"), QStringLiteral("repetitions"),
                                  QStringLiteral("repetition_index"), QStringLiteral("threads"),
-                                 QStringLiteral("aggregate_unit")};
+                                 QStringLiteral("aggregate_unit"), QStringLiteral("family_index"),
+                                 QStringLiteral("per_family_instance_index")};
+    // A benchmark "<name>Baseline_<what>" is the baseline of "<name>": the ratio is printed.
+    std::map<QString, std::pair<double, double>> medians; // run name -> real, CPU time
     for (const auto& value : results) {
         const QJsonObject result = value.toObject();
         if (result[u"aggregate_name"].toString() != u"median") {
@@ -248,10 +251,22 @@ void reportMicroBenchmarks(const QString& directory) {
             }
         }
         const QString unit = result[u"time_unit"].toString();
+        medians[result[u"run_name"].toString()] = {result[u"real_time"].toDouble(),
+                                                   result[u"cpu_time"].toDouble()};
         std::printf("| %s | %.1f %s | %.1f %s | %s |\n", qPrintable(result[u"run_name"].toString()),
                     result[u"real_time"].toDouble(), qPrintable(unit),
                     result[u"cpu_time"].toDouble(), qPrintable(unit),
                     qPrintable(counters.join(QStringLiteral(", "))));
+    }
+    for (const auto& [name, baseline] : medians) {
+        const qsizetype cut = name.indexOf(u"Baseline_");
+        const auto measured = cut > 0 ? medians.find(name.left(cut)) : medians.end();
+        if (measured != medians.end()) {
+            std::printf("\n%s against %s: %.2fx in time, %.2fx in CPU time\n",
+                        qPrintable(measured->first), qPrintable(name),
+                        measured->second.first / baseline.first,
+                        measured->second.second / baseline.second);
+        }
     }
     std::printf("\n");
 }
