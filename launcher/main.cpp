@@ -35,10 +35,9 @@ constexpr ProgramHelp kHelp{
     "the keypad, compose its macro (at most 30 keystrokes) on the on-screen keyboard and press\n"
     "Program: the macro is saved in the key's slot files and sent to the keypad.\n"
     "\n"
-    "padprog works in ${XDG_DATA_HOME:-~/.local/share}/padprog: log/ holds the slot files, the\n"
-    "only copy of what was programmed, and BMP/ the key pictures. Missing slot files are made\n"
-    "empty and the pictures copied there at every start; existing slot files are never\n"
-    "touched.\n"
+    "padprog prepares its working directory, ${XDG_DATA_HOME:-~/.local/share}/padprog, at every\n"
+    "start (missing slot files are made empty, existing ones are never touched; the key\n"
+    "pictures are copied afresh) and runs there.\n"
     "\n"
     "Options:\n"
     "  --here       run in the current directory as it is, which must hold log/ and BMP/\n"
@@ -47,9 +46,15 @@ constexpr ProgramHelp kHelp{
     "  --help       show this help and end\n"
     "  --version    show the version and end\n"
     "\n"
-    "The keypad is found among the hidraw devices; the udev rule 70-padprog.rules gives the\n"
-    "user at the seat access to it. Environment: HID_SYSROOT searches below another directory\n"
-    "instead of /.\n"};
+    "Files:\n"
+    "  log/         in the working directory: the slot files KeyCode<slot>.txt,\n"
+    "               KeyNum<slot>.txt and LineBuf<slot>.txt, the only copy of every macro\n"
+    "               programmed; back them up\n"
+    "  BMP/         in the working directory: the key pictures\n"
+    "  70-padprog.rules  the udev rule that gives the user at the seat access to the keypad\n"
+    "\n"
+    "Environment:\n"
+    "  HID_SYSROOT  search for the keypad below this directory instead of /\n"};
 
 struct LaunchRequest {
     const char* unknown = nullptr; // the first argument that is not an option of ours

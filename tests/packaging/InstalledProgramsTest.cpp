@@ -75,7 +75,7 @@ class EveryInstalledProgram : public ::testing::TestWithParam<InstalledProgram> 
 
 TEST_P(EveryInstalledProgram, AnswersHelpVersionAndUnknownOptions) {
     const InstalledProgram& program = GetParam();
-    const QString usage = QStringLiteral("usage: %1 ").arg(QLatin1String(program.name));
+    const QString usage = QStringLiteral("Usage: %1 ").arg(QLatin1String(program.name));
 
     const Finished help = RunProgram(program.path, {QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
