@@ -48,7 +48,6 @@ public:
         m_work = nullptr;
         work();
     }
-    bool done() const { return !m_work; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -72,7 +71,3 @@ AfterFirstPaint::AfterFirstPaint(TForm& form, std::function<void()> work)
     : m_watch(std::make_unique<Watch>(form.widget(), std::move(work))) {}
 
 AfterFirstPaint::~AfterFirstPaint() = default;
-
-void AfterFirstPaint::RunNow() { m_watch->runNow(); }
-
-bool AfterFirstPaint::Done() const { return m_watch->done(); }

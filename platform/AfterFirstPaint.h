@@ -8,12 +8,11 @@
 // Start-up work that waits until the main window has been drawn, so the window appears
 // sooner, yet is done before the user can act: it runs once, in the event loop's next pass
 // after the window's first paint, or right before the first input event (mouse, keyboard,
-// wheel, touch, a request to close a window) is handled if one comes earlier, or when
-// RunNow() asks for it, whichever comes first. Nothing the user does can tell it from work
-// done before the window was shown.
+// wheel, touch, a request to close a window) is handled if one comes earlier. Nothing the user
+// does can tell it from work done before the window was shown.
 //
-// An error escaping the work is not caught here: from RunNow() it reaches the caller; from the
-// event loop it goes where the loop's errors go, so the work should report its own.
+// An error escaping the work is not caught here: it goes where the event loop's errors go, so
+// the work should report its own.
 class AfterFirstPaint {
 public:
     // `form` must outlive this object.
@@ -21,10 +20,6 @@ public:
     ~AfterFirstPaint();
     AfterFirstPaint(const AfterFirstPaint&) = delete;
     AfterFirstPaint& operator=(const AfterFirstPaint&) = delete;
-
-    // Runs the work now unless it has run already.
-    void RunNow();
-    bool Done() const;
 
 private:
     class Watch;
