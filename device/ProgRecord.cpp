@@ -1,5 +1,6 @@
 #include "device/ProgRecord.h"
 
+#include "platform/Errors.h"
 #include "platform/RunTime.h"
 
 #include <algorithm>
@@ -10,11 +11,57 @@ namespace {
 
 constexpr std::uint8_t kLowByteMask = 0xFF;
 
-std::uint8_t LowByte(QStringView field) {
-    return static_cast<std::uint8_t>(StrToInt(field) & kLowByteMask);
+struct StrokeFields {
+    QStringView modifier;
+    QStringView usage;
+};
+
+// The text before the line's first comma and the text after it (empty without a comma).
+StrokeFields fieldsOf(QStringView line) {
+    const qsizetype comma = line.indexOf(u',');
+    return comma < 0 ? StrokeFields{line, QStringView()}
+                     : StrokeFields{line.left(comma), line.mid(comma + 1)};
+}
+
+std::optional<std::uint8_t> lowByteOf(QStringView field) {
+    try {
+        return static_cast<std::uint8_t>(StrToInt(field) & kLowByteMask);
+    } catch (const ConvertError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
+
+StrokeLineError::StrokeLineError(StrokeFault fault, int index, const QString& line)
+    : PlatformError(QStringLiteral("Stroke %1 of the macro (\"%2\") cannot be programmed: %3")
+                        .arg(index + 1)
+                        .arg(line, StrokeFaultReason(fault))),
+      m_fault(fault), m_index(index) {}
+
+QString StrokeFaultReason(StrokeFault fault) {
+    switch (fault) {
+    case StrokeFault::NotAStroke:
+        return QStringLiteral("it is not a keystroke, which is a modifier value and a usage, two "
+                              "decimal numbers separated by a comma.");
+    case StrokeFault::Terminator:
+        return QStringLiteral("its modifier byte is 255 (all six modifiers, NumLock and a Windows "
+                              "key at once), which the keypad takes for the end of the macro.");
+    }
+    return {};
+}
+
+std::optional<StrokeFault> StrokeLineFault(QStringView line) {
+    const StrokeFields fields = fieldsOf(line);
+    const std::optional<std::uint8_t> modifier = lowByteOf(fields.modifier);
+    if (!modifier || !lowByteOf(fields.usage)) {
+        return StrokeFault::NotAStroke;
+    }
+    if (*modifier == kStrokeTerminator) {
+        return StrokeFault::Terminator;
+    }
+    return std::nullopt;
+}
 
 void BuildProgRecord(const QStringList& keyNumLines, std::uint8_t Key_No,
                      ProgRecordBytes& Prog_Record) {
@@ -27,13 +74,14 @@ void BuildProgRecord(const QStringList& keyNumLines, std::uint8_t Key_No,
     }
     std::array<std::uint8_t, kRecordStrokeBytes> strokes{};
     std::size_t next = 0;
-    for (const QString& line : keyNumLines) {
-        const qsizetype comma = line.indexOf(u',');
-        const QStringView modifierField =
-            comma < 0 ? QStringView(line) : QStringView(line).left(comma);
-        const QStringView usageField = comma < 0 ? QStringView() : QStringView(line).mid(comma + 1);
-        strokes[next++] = LowByte(modifierField);
-        strokes[next++] = LowByte(usageField);
+    for (int i = 0; i < keyNumLines.size(); ++i) {
+        const QString& line = keyNumLines[i];
+        if (const std::optional<StrokeFault> fault = StrokeLineFault(line)) {
+            throw StrokeLineError(*fault, i, line);
+        }
+        const StrokeFields fields = fieldsOf(line);
+        strokes[next++] = *lowByteOf(fields.modifier);
+        strokes[next++] = *lowByteOf(fields.usage);
     }
     if (next < kRecordStrokeBytes) {
         strokes[next] = kStrokeTerminator;
@@ -51,9 +99,11 @@ void BuildProgRecord(const QStringList& keyNumLines, std::uint8_t Key_No,
 std::vector<std::uint8_t> BuildOutputReport(const ProgRecordBytes& Prog_Record, ReportWindow window,
                                             std::uint32_t Out_Len) {
     std::vector<std::uint8_t> report(Out_Len, 0);
+    if (report.empty()) {
+        return report; // not even the report ID byte
+    }
     const std::size_t windowStart = window == ReportWindow::First ? 0 : kReportWindowBytes;
-    const std::size_t carried =
-        std::min<std::size_t>(Out_Len == 0 ? 0 : Out_Len - 1, kReportWindowBytes);
+    const std::size_t carried = std::min<std::size_t>(Out_Len - 1, kReportWindowBytes);
     std::copy_n(Prog_Record.begin() + windowStart + 1, carried, report.begin() + 1);
     return report;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The programming record gives one keypad key its macro: 0x55, the slot number, 30 stroke
@@ -34,11 +35,35 @@ public:
     using PlatformError::PlatformError;
 };
 
+// Why a KeyNum line cannot go into the record.
+enum class StrokeFault {
+    NotAStroke, // its two fields are not both decimal integers (only a file edited by hand)
+    Terminator, // its modifier byte is the terminator 0xFF, which ends the macro there
+};
+
+// A KeyNum line that cannot go into the record; the message names the stroke and why.
+class StrokeLineError : public PlatformError {
+public:
+    StrokeLineError(StrokeFault fault, int index, const QString& line);
+    StrokeFault fault() const { return m_fault; }
+    int index() const { return m_index; } // from 0, in list order
+
+private:
+    StrokeFault m_fault;
+    int m_index;
+};
+
+// What is wrong with one KeyNum line for the record, or nullopt when it fits.
+std::optional<StrokeFault> StrokeLineFault(QStringView line);
+
+// Why a stroke with that fault cannot be programmed, as a sentence for the user.
+QString StrokeFaultReason(StrokeFault fault);
+
 // Builds the record of slot `Key_No` from its KeyNum lines ("modifier,usage", decimal, each
 // field cut to its low 8 bits) into `Prog_Record`: offsets 1 to 62 and 64 are rewritten,
 // 0 and 63 are left as they are. With fewer than kMaxStrokes strokes the slot after the last
-// one starts with the terminator 0xFF. Throws ConvertError (naming the text) for a line whose
-// fields are not both integers and StrokeLimitError for more than kMaxStrokes lines; then
+// one starts with the terminator 0xFF. Throws StrokeLimitError for more than kMaxStrokes lines
+// and StrokeLineError for the first line that does not fit (see StrokeLineFault); then
 // `Prog_Record` is left unchanged.
 void BuildProgRecord(const QStringList& keyNumLines, std::uint8_t Key_No,
                      ProgRecordBytes& Prog_Record);
@@ -51,6 +76,6 @@ enum class ReportWindow : std::uint8_t {
 
 // The output report of `Out_Len` bytes for one window: byte 0 is the report ID 0, byte i
 // (1 <= i <= 32) is byte i of the window, bytes past the window are 0. A report shorter than
-// 33 bytes carries only the first Out_Len - 1 bytes of its window.
+// 33 bytes carries only the first Out_Len - 1 bytes of its window; one of 0 bytes is empty.
 std::vector<std::uint8_t> BuildOutputReport(const ProgRecordBytes& Prog_Record, ReportWindow window,
                                             std::uint32_t Out_Len);

@@ -5,10 +5,42 @@
 #include "device/ProgRecord.h"
 #include "device/Transfer.h"
 #include "keypad/TForm1.h"
+#include "platform/ErrorDisplay.h"
 #include "storage/SlotFiles.h"
 
 namespace {
+
 constexpr std::uint8_t kTransferRequested = 1;
+
+const QString kNotProgrammed = QStringLiteral("The key was not programmed; nothing was saved or sent.");
+
+// Builds the record, or says which stroke keeps the macro from the keypad and where it came
+// from. The editor composes only strokes that convert, so one that does not came from the
+// slot's KeyNum file, at the same line: the editor changes the list only at its end.
+void buildRecord(const QStringList& strokes, SharedState& s) {
+    const QString strokeFile = SlotFilePath(s.AppPath, SlotFile::KeyNum, s.Key_No).text();
+    try {
+        BuildProgRecord(strokes, s.Key_No, s.Prog_Record);
+    } catch (const StrokeLineError& error) {
+        const QString advice =
+            error.fault() == StrokeFault::NotAStroke
+                ? QStringLiteral("It was read from line %1 of \"%2\"; delete the strokes back to "
+                                 "it and press Program again.")
+                      .arg(error.index() + 1)
+                      .arg(strokeFile)
+                : QStringLiteral("Delete that stroke and press Program again.");
+        throw SlotFormatError(QStringList{error.message(), advice, kNotProgrammed}.join(u' '));
+    } catch (const StrokeLimitError& error) {
+        throw SlotFormatError(
+            QStringList{error.message(),
+                        QStringLiteral("They were read from \"%1\"; delete strokes and press "
+                                       "Program again.")
+                            .arg(strokeFile),
+                        kNotProgrammed}
+                .join(u' '));
+    }
+}
+
 } // namespace
 
 void TForm2::SpeedButton1Click(TObject*) {
@@ -22,21 +54,35 @@ void TForm2::SpeedButton2Click(TObject*) {
     if (s.Dev_Found == 0) {
         s.Scan_Count = kSearchPeriodTicks;
         s.Stat_No = kStatusNoKeypad;
-        Close();
+        // The macro stays in the editor, to be programmed once the keypad is there.
+        CurrentErrorDisplay().showError(
+            QStringLiteral("No keypad has been found, so the macro was neither saved nor sent. "
+                           "It stays in the editor: plug the keypad in and press Program again "
+                           "in a few seconds, or press Cancel to leave it."));
         return;
     }
-    BuildProgRecord(KeyNum->Lines().lines(), s.Key_No, s.Prog_Record);
-    WriteSlotStrokes(s.AppPath, s.Key_No, KeyCode->Lines(), KeyNum->Lines());
-    if (s.Mod_Line != 0 && KeyCode->Lines().Count() > 0) {
+    // Everything that could refuse the macro is checked before any file is written.
+    TStrings& segments = KeyCode->Lines();
+    if (segments.Count() > kMaxSegments) {
+        throw SlotFormatError(
+            QStringLiteral("With the line of the locked modifiers the macro has %1 lines of "
+                           "display text, more than the %2 a key's files hold. Release the "
+                           "modifiers or delete a segment, then press Program again. %3")
+                .arg(segments.Count())
+                .arg(kMaxSegments)
+                .arg(kNotProgrammed));
+    }
+    buildRecord(KeyNum->Lines().lines(), s);
+    if (s.Mod_Line != 0 && segments.Count() > 0) {
         // A pending modifier line is saved as the last segment; its length is recorded like
         // any segment's, so that the text shown when the key is reopened stays in step.
-        const int last = KeyCode->Lines().Count() - 1;
-        s.Line_Val.at(static_cast<std::size_t>(last)) =
-            static_cast<std::int32_t>(KeyCode->Lines().Strings(last).size());
+        const int last = segments.Count() - 1;
+        s.Line_Val[static_cast<std::size_t>(last)] =
+            static_cast<std::int32_t>(segments.Strings(last).size());
     }
-    RegenerateLineBuf(LineBuf->Lines(), KeyCode->Lines().Count(), s.Line_Val);
+    RegenerateLineBuf(LineBuf->Lines(), segments.Count(), s.Line_Val);
+    WriteSlot(s.AppPath, s.Key_No, segments, KeyNum->Lines(), LineBuf->Lines());
     s.Layout_Req = 1;
-    WriteLineBuf(s.AppPath, s.Key_No, LineBuf->Lines());
     s.Send_Req = kTransferRequested;
     s.Prog_Step = kPhaseFirstReport;
     Close();
@@ -54,8 +100,8 @@ void TForm2::SpeedButton3Click(TObject*) {
     Text_Lines->SetCaption(QStringLiteral("0"));
     s.Mod_Text.clear();
     SP_Key_Text();
-    // The running Alt code ends with its segment, so the next digit starts a code of its own.
-    endAltCode();
+    s.Alt_First = 0;
+    s.Alt_Segment = 0;
     KeyCodex->SetText(QString());
     s.Macro_Text.clear();
 }
@@ -83,8 +129,7 @@ void TForm2::SpeedButton4Click(TObject*) {
     Text_Lines->SetCaption(IntToStr(KeyNum->Lines().Count()));
     GetText();
     s.Mod_Text.clear();
-    // Whatever Alt code was running lost its text; the next digit starts a new one.
-    endAltCode();
+    s.Alt_Segment = 0;
 }
 
 void TForm2::FormClose(TObject*, TCloseAction&) {
@@ -97,6 +142,7 @@ void TForm2::FormClose(TObject*, TCloseAction&) {
     s.Alt_First = 0;
     s.Mod_Line = 0;
     s.Grp_Count.fill(0);
+    s.Alt_Segment = 0;
     for (const ModifierKey& key : kModifierKeys) {
         loadKeyPicture(modifierImage(key), key.releasedPicture);
     }
@@ -105,11 +151,6 @@ void TForm2::FormClose(TObject*, TCloseAction&) {
     Text_Lines->SetCaption(QStringLiteral("0"));
     s.Form1->Load_Key();
     s.Form1->Show();
-}
-
-void TForm2::endAltCode() {
-    m_state.Alt_Code = 0;
-    m_state.Alt_First = 0;
 }
 
 void TForm2::deleteLastLine(TMemo& memo) {

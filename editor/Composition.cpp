@@ -91,9 +91,12 @@ void TForm2::Spec_Key_Prc(QString baseText, QString alternateText, QString codeS
         s.Alt_Code = 0;
     }
 
-    // A running Alt code replaces its own segment, the last one.
+    // A running Alt code replaces its own segment. The flags can still say so when that
+    // segment is gone (Delete) or no longer last (a key outside the numeric pad came after it),
+    // so the segment's number decides.
     const bool altSegment = s.Alt_Code != 0;
-    const bool replacesLast = altSegment && s.Alt_First != 0 && segments.Count() > 0;
+    const bool replacesLast = altSegment && s.Alt_First != 0 && s.Alt_Segment != 0 &&
+                              s.Alt_Segment == segments.Count();
     const int newSegment = segments.Count() - (replacesLast ? 1 : 0);
     // Line_Val takes the new segment's length at its index, Grp_Count an Alt segment's stroke
     // count at its number (index + 1). Thirty strokes keep both inside their entries; a macro
@@ -103,6 +106,9 @@ void TForm2::Spec_Key_Prc(QString baseText, QString alternateText, QString codeS
 
     if (!full) {
         if (altSegment) {
+            // The segment stands for the strokes it stood for and this one.
+            const std::size_t number = static_cast<std::size_t>(newSegment + 1);
+            const int strokesBefore = replacesLast ? s.Grp_Count[number] : 0;
             if (replacesLast) {
                 segments.Delete(newSegment);
                 QString text = KeyCodex->Text();
@@ -116,9 +122,11 @@ void TForm2::Spec_Key_Prc(QString baseText, QString alternateText, QString codeS
             KeyCodex->SetText(s.Macro_Text);
             segments.Add(s.Mod_Text);
             ++s.Alt_Digits;
-            s.Grp_Count[static_cast<std::size_t>(newSegment + 1)] = s.Alt_Digits;
+            s.Grp_Count[number] = static_cast<std::uint8_t>(strokesBefore + 1);
             s.Alt_First = 1;
+            s.Alt_Segment = static_cast<std::uint8_t>(number);
         } else {
+            s.Alt_Segment = 0;
             s.Macro_Text += strokeText;
             KeyCodex->SetText(s.Macro_Text);
             s.Line_Val[static_cast<std::size_t>(newSegment)] =

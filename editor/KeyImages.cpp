@@ -20,8 +20,7 @@ const KeyboardKey& numLockKey() {
 } // namespace
 
 void TForm2::loadKeyPicture(TImage& image, std::string_view fileName) {
-    image.Picture().LoadFromFile(
-        FilePathOf(m_state.AppPath + kPictureFolder + std::string(fileName)));
+    image.Picture().LoadFromFile(FilePathOf(m_state.AppPath, kPictureFolder + std::string(fileName)));
 }
 
 void TForm2::KeyMouseDown(const KeyboardKey& key) {
@@ -44,27 +43,12 @@ void TForm2::NumPadDigitMouseUp(const KeyboardKey& key) {
     const bool numLockOn = (m_state.Mod_Flags & ModBit::NumLock) != 0;
     const bool ctrlOrShift = (m_state.Mod_Flags & (ModBit::AnyCtrl | ModBit::AnyShift)) != 0;
     if (altLocked && numLockOn && !ctrlOrShift) {
-        if (m_state.Alt_Code == 0) {
-            startAltCode();
-        }
         const QString digit = fromUtf8View(key.baseText);
         m_state.Num_Text = m_state.Alt_First != 0 ? QStringLiteral("+") + digit : digit;
         m_state.Mod_Text += m_state.Num_Text;
         m_state.Alt_Code = 1;
     }
     composeKey(key);
-}
-
-// A digit typed while no Alt code runs begins a new one with a segment of its own, counted
-// from this digit. An earlier code may have been ended by a key outside the numeric pad, by
-// NumLock or by the clear command, leaving its segment flag, its digit count and its text
-// behind; the new code must neither replace that code's (or another key's) segment nor
-// inherit its count.
-void TForm2::startAltCode() {
-    m_state.Alt_First = 0;
-    m_state.Alt_Digits = 0;
-    m_state.Mod_Text.clear();
-    SP_Key_Text();
 }
 
 void TForm2::KeyNum1LMouseUp(TObject*, TMouseButton, TShiftState, int, int) {

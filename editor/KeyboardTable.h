@@ -35,7 +35,8 @@ struct KeyboardKey {
 
 enum class KeySide : std::uint8_t { Left, Right };
 
-// The six modifier keys; their position and size are in kKeyboardKeys.
+// The six modifier keys; their position and size are in kKeyboardKeys. kModifierKeys lists
+// them in the order the editor's close handling puts their pictures back.
 struct ModifierKey {
     std::string_view name; // control name, as in kKeyboardKeys
     std::uint8_t bit;      // bit in Mod_Flags and Mod_Lock
@@ -224,18 +225,18 @@ inline constexpr std::array<KeyboardKey, kKeyboardKeyCount> kKeyboardKeys{{
 }};
 
 inline constexpr std::array<ModifierKey, 6> kModifierKeys{{
-    ModifierKey{"KeyShift1L", 0x02, "Shift", KeySide::Left, "L_Shift_h.gif", "l_Shift_h.gif",
-                "l_Shift.gif", "l_shift.gif"},
-    ModifierKey{"KeyShift2L", 0x20, "Shift", KeySide::Right, "R_shift_h.gif", "r_shift_h.gif",
-                "r_shift.gif", "r_shift.gif"},
     ModifierKey{"KeyCtrl1L", 0x01, "Ctrl", KeySide::Left, "R_ctrl_h.gif", "R_ctrl_h.gif",
                 "l_ctrl.gif", "l_ctrl.gif"},
-    ModifierKey{"KeyCtrl2L", 0x10, "Ctrl", KeySide::Right, "R_ctrl_h.gif", "R_ctrl_h.gif",
-                "R_ctrl.gif", "r_ctrl.gif"},
     ModifierKey{"KeyAlt1L", 0x04, "Alt", KeySide::Left, "L_alt_h.gif", "L_alt_h.gif", "L_alt.gif",
                 "l_alt.gif"},
+    ModifierKey{"KeyShift1L", 0x02, "Shift", KeySide::Left, "L_Shift_h.gif", "l_Shift_h.gif",
+                "l_Shift.gif", "l_shift.gif"},
     ModifierKey{"KeyAlt2L", 0x40, "Alt", KeySide::Right, "R_alt_h.gif", "R_alt_h.gif", "R_alt.gif",
                 "r_alt.gif"},
+    ModifierKey{"KeyCtrl2L", 0x10, "Ctrl", KeySide::Right, "R_ctrl_h.gif", "R_ctrl_h.gif",
+                "R_ctrl.gif", "r_ctrl.gif"},
+    ModifierKey{"KeyShift2L", 0x20, "Shift", KeySide::Right, "R_shift_h.gif", "r_shift_h.gif",
+                "r_shift.gif", "r_shift.gif"},
 }};
 
 // What assistive technology calls the key: its spokenName where the table gives one; for a

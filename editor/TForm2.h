@@ -99,12 +99,12 @@ public:
     // --- Commands (Commands.cpp) ---
     // Cancel: back to the keypad window; nothing is saved.
     void SpeedButton1Click(TObject* Sender);
-    // Program: with the keypad found, saves the macro in the slot files of Key_No, builds the
-    // programming record and asks the keypad window to send it, then closes the editor.
-    // Without a keypad it closes the editor and the keypad window shows why. A stroke line
-    // that does not convert (ConvertError), more strokes than the keypad holds
-    // (StrokeLimitError) or a slot file that cannot be written (FileCreateError) stop the
-    // command: the editor stays open and nothing is sent.
+    // Program: with the keypad found, builds the programming record, saves the macro in the
+    // slot files of Key_No as one unit and asks the keypad window to send it, then closes the
+    // editor. Without a keypad it says so and keeps the macro in the open editor. A macro the
+    // keypad cannot take or the files cannot hold (SlotFormatError, naming the stroke and the
+    // file it came from) or a slot file that cannot be written (FileCreateError) stop the
+    // command before anything is sent: the editor stays open and the slot keeps its files.
     void SpeedButton2Click(TObject* Sender);
     // Delete all: empties the macro; held modifiers stay held.
     void SpeedButton3Click(TObject* Sender);
@@ -134,7 +134,6 @@ private:
 
     void windowsKeyMouseUp(const KeyboardKey& key);
     void composeKey(const KeyboardKey& key);
-    void startAltCode();
 
     TImage& modifierImage(const ModifierKey& key) const;
     void modifierMouseDown(const ModifierKey& key);
@@ -143,7 +142,6 @@ private:
     void releaseModifier(const ModifierKey& key);
     void rewriteOneDigitAltCode();
 
-    void endAltCode();
     void deleteLastLine(TMemo& memo);
 
     // The modifier line: the provisional last KeyCode line naming the locked modifiers.

@@ -152,7 +152,7 @@ TImage& TForm1::keyImage(const KeypadKey& key) const {
 }
 
 void TForm1::setKeyPicture(TImage& image, const char* picture) {
-    image.Picture().LoadFromFile(FilePathOf(m_state.AppPath + picture));
+    image.Picture().LoadFromFile(FilePathOf(m_state.AppPath, picture));
 }
 
 void TForm1::setPicture(TImage& image, bool programmed) {
@@ -191,12 +191,16 @@ void TForm1::BitBtn1Click(TObject*) {
     const bool mod1 = m_state.Mode_Flag == 1;
     BitBtn1->SetCaption(QString::fromLatin1(kModeCaptions[m_state.Mode_Flag]));
     nameKeys();
+    // Every number-pad key is enabled or disabled before any picture is loaded, so a missing
+    // picture cannot leave a key clickable in "MOD0", where it has no slot.
     for (const KeypadKey& key : kKeypadKeys) {
         if (!key.topRow()) {
             keyImage(key).SetEnabled(mod1);
-            if (!mod1) {
-                setKeyPicture(keyImage(key), kPlainPicture);
-            }
+        }
+    }
+    for (const KeypadKey& key : kKeypadKeys) {
+        if (!key.topRow() && !mod1) {
+            setKeyPicture(keyImage(key), kPlainPicture);
         }
     }
     for (std::size_t i = 0; i < kKeypadLegends.size(); ++i) {
@@ -225,34 +229,42 @@ void TForm1::Memo1KeyDown(TObject*, TKeyCode& Key, TShiftState) {
 void TForm1::KeyMouseDown(const KeypadKey& key) {
     TForm2& editor = *m_state.Form2;
     m_state.Line_Val.fill(0);
+    // An opening that failed half-way must leave no Alt-code counts for the next one.
+    m_state.Grp_Count.fill(0);
+    m_state.Alt_Segment = 0;
     setKeyPicture(keyImage(key), kMarkedPicture);
     m_state.Key_No = static_cast<std::uint8_t>(key.slotFor(m_state.Mode_Flag));
     editor.KeyCodex->SetText(QString());
-    ReadSlot(m_state.AppPath, m_state.Key_No, editor.KeyNum->Lines(), editor.KeyCode->Lines(),
-             editor.LineBuf->Lines());
-    const TStrings& segments = editor.KeyCode->Lines();
-    if (segments.Count() > kLineValEntries) {
-        throw SlotFormatError(QStringLiteral("\"%1\" holds %2 lines; a key's macro has at most %3.")
-                                  .arg(FilePathOf(SlotFilePath(m_state.AppPath, SlotFile::KeyCode,
-                                                               m_state.Key_No)))
-                                  .arg(segments.Count())
-                                  .arg(kLineValEntries));
+    const SlotCheck slot = ReadSlot(m_state.AppPath, m_state.Key_No, editor.KeyNum->Lines(),
+                                    editor.KeyCode->Lines(), editor.LineBuf->Lines());
+    TStrings& segments = editor.KeyCode->Lines();
+    if (segments.Count() > slot.segments) {
+        segments.Assign(segments.lines().first(slot.segments));
     }
     editor.Text_Lines->SetCaption(IntToStr(editor.KeyNum->Lines().Count()));
-    for (int i = 0; i < segments.Count(); ++i) {
-        editor.KeyCodex->SetText(editor.KeyCodex->Text() + segments.Strings(i));
-        m_state.Line_Val[i] = StrToInt(editor.LineBuf->Lines().Strings(i));
-        // Alt codes' stroke counts are not saved; their text tells them. (Grp_Count counts
-        // segments from 1, so the fortieth has no entry and counts as one stroke.)
-        if (static_cast<std::size_t>(i) + 1 < m_state.Grp_Count.size()) {
-            m_state.Grp_Count[i + 1] =
-                static_cast<std::uint8_t>(AltCodeStrokeCount(segments.Strings(i)));
-        }
+    QString text;
+    for (int i = 0; i < slot.segments; ++i) {
+        text += segments.Strings(i);
+        m_state.Line_Val[static_cast<std::size_t>(i)] = slot.lengths[static_cast<std::size_t>(i)];
     }
+    editor.KeyCodex->SetText(text);
+    RecoverAltCodeCounts(segments.lines(), editor.KeyNum->Lines().Count(), m_state.Grp_Count);
     m_state.Macro_Text = editor.KeyCodex->Text();
     editor.Key_Number->SetCaption(QString::fromLatin1(key.nameText.data(), key.nameText.size()));
     editor.Show();
     Hide();
+    if (!slot.problems.isEmpty()) {
+        // The key opens all the same, so that programming it again can mend its files.
+        QStringList lines{QStringLiteral("The files of key slot %1 do not fit together or hold "
+                                         "what the keypad cannot take:")
+                              .arg(m_state.Key_No)};
+        for (const SlotProblem& problem : slot.problems) {
+            lines << DescribeSlotProblem(m_state.AppPath, m_state.Key_No, problem);
+        }
+        lines << QStringLiteral("The editor shows the macro as far as it can be read. Program "
+                                "saves its files anew; Cancel leaves them as they are.");
+        CurrentErrorDisplay().showError(lines.join(u'\n'));
+    }
 }
 
 void TForm1::KeyMouseUp(const KeypadKey& key) { setKeyPicture(keyImage(key), kPlainPicture); }

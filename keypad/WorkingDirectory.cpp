@@ -76,7 +76,7 @@ QStringList PrepareWorkingDirectory(const QString& workDir, const QString& pictu
     const AnsiString appPath = QFile::encodeName(root.absolutePath()).toStdString();
     for (const int slot : SlotsInUse()) {
         for (const SlotFile file : kSlotFiles) {
-            createEmptyFile(FilePathOf(SlotFilePath(appPath, file, slot)), problems);
+            createEmptyFile(SlotFilePath(appPath, file, slot).text(), problems);
         }
     }
     copyPictures(QDir(pictureSetDir).filePath(QStringLiteral("BMP")), root.filePath("BMP"), problems);

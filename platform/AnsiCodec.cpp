@@ -15,10 +15,53 @@ constexpr char kIconvWide[] = "UTF-16LE";
 constexpr char16_t kReplacement = u'\uFFFD';
 constexpr char kUnencodable = '?';
 
+constexpr char kCodePageSetting[] = "PADPROG_CODEPAGE";
+
 struct CodePage {
     QByteArray name;
     bool isUtf8 = true;
+    std::optional<QString> problem; // why the setting cannot be used
 };
+
+bool namesUtf8(const QByteArray& name) {
+    return name.compare(kUtf8, Qt::CaseInsensitive) == 0 ||
+           name.compare("UTF8", Qt::CaseInsensitive) == 0;
+}
+
+bool iconvKnows(const QByteArray& name) {
+    for (const auto& [to, from] : {std::pair{kIconvWide, name.constData()},
+                                   std::pair{name.constData(), kIconvWide}}) {
+        const iconv_t cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            return false;
+        }
+        iconv_close(cd);
+    }
+    return true;
+}
+
+CodePage settingCodePage(const QByteArray& name) {
+    if (namesUtf8(name)) {
+        return CodePage{kUtf8, true, std::nullopt};
+    }
+    if (!iconvKnows(name)) {
+        return CodePage{kUtf8, true,
+                        QStringLiteral("The code page \"%1\" that %2 names is not known on this "
+                                       "system (\"iconv --list\" lists the known ones).")
+                            .arg(QString::fromLatin1(name), QLatin1String(kCodePageSetting))};
+    }
+    return CodePage{name, false, std::nullopt};
+}
+
+CodePage localeCodePage() {
+    const QByteArray name = nl_langinfo(CODESET);
+    // The C/POSIX locale reports plain ASCII; it is taken as UTF-8.
+    const bool isAscii = name == "ANSI_X3.4-1968" || name == "ASCII" || name.isEmpty();
+    if (isAscii || namesUtf8(name)) {
+        return CodePage{kUtf8, true, std::nullopt};
+    }
+    return CodePage{name, false, std::nullopt};
+}
 
 std::optional<CodePage>& cachedCodePage() {
     static std::optional<CodePage> page;
@@ -28,12 +71,8 @@ std::optional<CodePage>& cachedCodePage() {
 const CodePage& codePage() {
     auto& page = cachedCodePage();
     if (!page) {
-        QByteArray name = nl_langinfo(CODESET);
-        // The C/POSIX locale reports plain ASCII; it is taken as UTF-8.
-        const bool isAscii = name == "ANSI_X3.4-1968" || name == "ASCII" || name.isEmpty();
-        const bool isUtf8 = isAscii || name.compare(kUtf8, Qt::CaseInsensitive) == 0 ||
-                            name.compare("UTF8", Qt::CaseInsensitive) == 0;
-        page = CodePage{isUtf8 ? QByteArray(kUtf8) : name, isUtf8};
+        const QByteArray setting = qgetenv(kCodePageSetting).trimmed();
+        page = setting.isEmpty() ? localeCodePage() : settingCodePage(setting);
     }
     return *page;
 }
@@ -73,6 +112,8 @@ QByteArray convert(iconv_t cd, QByteArrayView input, OnInvalid onInvalid) {
 namespace AnsiCodec {
 
 QByteArray codePageName() { return codePage().name; }
+
+std::optional<QString> settingProblem() { return codePage().problem; }
 
 void reset() { cachedCodePage().reset(); }
 

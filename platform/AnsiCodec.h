@@ -4,11 +4,14 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
-// Conversion between wide text and the system's 8-bit code page. On Linux the code page is
-// the character set of the locale (nl_langinfo(CODESET) after setlocale(LC_ALL, "")); the
-// C/POSIX locale counts as UTF-8. Conversion never fails: bytes that do not decode become
-// U+FFFD and characters the code page cannot encode are written as '?'.
+// Conversion between wide text and the 8-bit code page of the slot files. The environment
+// variable PADPROG_CODEPAGE names it as iconv knows it (PADPROG_CODEPAGE=CP932 for files made
+// on Japanese Windows); without it the code page is the character set of the locale
+// (nl_langinfo(CODESET) after setlocale(LC_ALL, "")), the C/POSIX locale counting as UTF-8.
+// Conversion never fails: bytes that do not decode become U+FFFD and characters the code page
+// cannot encode are written as '?'.
 namespace AnsiCodec {
 
 QString decode(QByteArrayView bytes);
@@ -17,7 +20,11 @@ QByteArray encode(QStringView text);
 // Name of the code page in use, as iconv knows it (for diagnostics and tests).
 QByteArray codePageName();
 
-// Re-reads the locale's character set; for tests that switch locales.
+// Why PADPROG_CODEPAGE cannot be used (a name iconv does not know), or nullopt. While it
+// cannot, the text is taken as UTF-8; the file calls refuse to go on (see TStrings).
+std::optional<QString> settingProblem();
+
+// Reads the setting and the locale's character set again; for tests that change them.
 void reset();
 
 } // namespace AnsiCodec

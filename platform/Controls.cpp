@@ -6,10 +6,12 @@
 #include "platform/KeyPositions.h"
 #include "platform/QtMouseButtons.h"
 #include "platform/Errors.h"
+#include "platform/FileReplace.h"
 #include "platform/TForm.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <limits>
 
 namespace {
 
@@ -274,14 +277,21 @@ bool TControl::Focused() const { return m_widget->window()->focusWidget() == m_w
 
 // --- TPicture ---
 
-void TPicture::LoadFromFile(const QString& fileName) {
+void TPicture::LoadFromFile(const FilePath& file) {
+    const QString fileName = file.text();
     const QString extension = QFileInfo(fileName).suffix().toLower();
     const QByteArray format = extension == u"bmp" ? "BMP" : extension == u"gif" ? "GIF" : "";
     if (format.isEmpty()) {
         throw FileOpenError(QStringLiteral("Unknown picture file extension (.%1) of \"%2\"")
                                 .arg(extension, fileName));
     }
+    // A path that is no valid text in the locale's encoding is read by its bytes.
+    QBuffer content;
     QImageReader reader(fileName, format);
+    if (!file.hasExactText()) {
+        content.setData(ReadFileContent(file));
+        reader.setDevice(&content);
+    }
     QImage image = reader.read();
     if (image.isNull()) {
         throw FileOpenError(QStringLiteral("Cannot open picture file \"%1\". %2")
@@ -420,7 +430,10 @@ void TMemo::takeTypedText() {
 
 // --- TEdit ---
 
-TEdit::TEdit(TForm& owner) : TControl(owner, new QLineEdit(owner.clientArea())) {}
+TEdit::TEdit(TForm& owner) : TControl(owner, new QLineEdit(owner.clientArea())) {
+    // A line edit cuts its text at 32767 characters unless told otherwise.
+    static_cast<QLineEdit*>(widget())->setMaxLength(std::numeric_limits<int>::max());
+}
 
 QString TEdit::Text() const { return static_cast<QLineEdit*>(widget())->text(); }
 

@@ -68,7 +68,7 @@ class TPicture {
 public:
     // Loads the file, choosing the format by its extension. On failure throws FileOpenError
     // naming the file and keeps the previous picture.
-    void LoadFromFile(const QString& fileName);
+    void LoadFromFile(const FilePath& fileName);
     // Shows the built-in picture `name` (BuiltinPictures.h), shared with every other picture
     // showing it; fileName() then tells BuiltinPicture(name). Throws FileOpenError as
     // BuiltinImage does.
@@ -161,6 +161,7 @@ private:
     TImeMode m_imeMode = TImeMode::imDontCare;
 };
 
+// A one-line edit; its text has no length limit.
 class TEdit final : public TControl {
 public:
     explicit TEdit(TForm& owner);

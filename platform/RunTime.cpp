@@ -67,8 +67,15 @@ void Sleep(unsigned milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-QString FilePathOf(const AnsiString& composedPath) {
-    QByteArray path = QByteArray::fromStdString(composedPath);
-    path.replace('\\', '/');
-    return QFile::decodeName(path);
+FilePath::FilePath(const QString& path) : m_bytes(QFile::encodeName(path)) {}
+
+QString FilePath::text() const { return QFile::decodeName(m_bytes); }
+
+bool FilePath::hasExactText() const { return QFile::encodeName(text()) == m_bytes; }
+
+FilePath FilePathOf(const AnsiString& appPath, std::string_view relative) {
+    QByteArray path = QByteArray::fromStdString(appPath);
+    QByteArray tail(relative.data(), static_cast<qsizetype>(relative.size()));
+    tail.replace('\\', '/');
+    return FilePath(path + tail);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // 8-bit text in the system's code page (the locale's character set; see AnsiCodec.h).
 using AnsiString = std::string;
@@ -25,7 +27,29 @@ QString IntToHex(unsigned long long value, int digits);
 // Blocks the calling thread for `milliseconds`.
 void Sleep(unsigned milliseconds);
 
-// Turns a path composed the Windows way (AppPath followed by "\log\KeyCode0.txt") into the
-// path handed to the file calls: backslashes become slashes, the text is decoded from the
-// file system's encoding, and case is kept exactly.
-QString FilePathOf(const AnsiString& composedPath);
+// A path as the file calls take it: the file system's own bytes, used exactly as they are, so
+// a folder whose name is not valid text in the locale's encoding still names the right files.
+// The text form is for messages (bytes that do not decode show as U+FFFD).
+class FilePath {
+public:
+    FilePath() = default;
+    explicit FilePath(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    // A path as Qt names it (a picture compiled into the program, a test's temporary file).
+    // Implicit, so that such a name can be handed to any file call as it is.
+    FilePath(const QString& path);
+
+    const QByteArray& bytes() const { return m_bytes; }
+    QString text() const;
+    // True when the text form names the same file, so Qt's own file calls can take it.
+    bool hasExactText() const;
+
+    bool operator==(const FilePath&) const = default;
+
+private:
+    QByteArray m_bytes;
+};
+
+// The path of a file below AppPath, composed the Windows way: AppPath followed by a relative
+// path that begins with a backslash ("\log\KeyCode0.txt"). Only the backslashes of the
+// relative path become slashes; AppPath is taken exactly as it stands, case included.
+FilePath FilePathOf(const AnsiString& appPath, std::string_view relative);

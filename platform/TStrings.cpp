@@ -4,7 +4,6 @@
 #include "platform/Errors.h"
 #include "platform/FileReplace.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
@@ -85,7 +84,10 @@ QString TStrings::DecodeFileText(const QByteArray& bytes, TextEncoding& encoding
     for (const auto& mark : kByteOrderMarks) {
         if (bytes.startsWith(mark.bytes)) {
             encoding = mark.encoding;
-            QStringDecoder decoder(mark.converter, QStringConverter::Flag::Default);
+            // The mark is already taken off: a U+FEFF after it is text. Stateless, so that a
+            // character cut off by the end of the file decodes to U+FFFD instead of vanishing.
+            QStringDecoder decoder(mark.converter, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
             return decoder.decode(QByteArrayView(bytes).sliced(mark.bytes.size()));
         }
     }
@@ -114,6 +116,53 @@ QStringList TStrings::SplitLines(const QString& text) {
     return lines;
 }
 
+namespace {
+
+QByteArray encodeText(const QString& text, TextEncoding encoding) {
+    const ByteOrderMark* mark = markOf(encoding);
+    if (!mark) {
+        return AnsiCodec::encode(text);
+    }
+    QStringEncoder encoder(mark->converter, QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
+}
+
+// The bytes of each line of a file body, split by the same rules as SplitLines but on the
+// encoding's code units (two bytes in UTF-16), line breaks left out. In every encoding read
+// here a CR or LF code unit stands for nothing else.
+QList<QByteArrayView> splitRawLines(QByteArrayView body, TextEncoding encoding) {
+    const qsizetype unit = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE ? 2 : 1;
+    const auto unitAt = [&](qsizetype pos) -> char16_t {
+        if (unit == 1) {
+            return static_cast<unsigned char>(body[pos]);
+        }
+        const auto first = static_cast<unsigned char>(body[pos]);
+        const auto second = static_cast<unsigned char>(body[pos + 1]);
+        return encoding == TextEncoding::Utf16LE ? static_cast<char16_t>(first | second << 8)
+                                                 : static_cast<char16_t>(first << 8 | second);
+    };
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    const qsizetype whole = body.size() - body.size() % unit;
+    for (qsizetype pos = 0; pos < whole; pos += unit) {
+        const char16_t code = unitAt(pos);
+        if (code != u'\r' && code != u'\n') {
+            continue;
+        }
+        lines.append(body.sliced(start, pos - start));
+        if (code == u'\r' && pos + unit < whole && unitAt(pos + unit) == u'\n') {
+            pos += unit;
+        }
+        start = pos + unit;
+    }
+    if (start < body.size()) {
+        lines.append(body.sliced(start));
+    }
+    return lines;
+}
+
+} // namespace
+
 QByteArray TStrings::EncodeFileText(const QStringList& lines, TextEncoding encoding) {
     QString text;
     for (const QString& line : lines) {
@@ -121,32 +170,42 @@ QByteArray TStrings::EncodeFileText(const QStringList& lines, TextEncoding encod
         text += kLineBreak;
     }
     const ByteOrderMark* mark = markOf(encoding);
-    if (!mark) {
-        return AnsiCodec::encode(text);
-    }
-    QStringEncoder encoder(mark->converter, QStringConverter::Flag::Default);
-    QByteArray bytes = mark->bytes.toByteArray();
-    bytes += encoder.encode(text);
+    QByteArray bytes = mark ? mark->bytes.toByteArray() : QByteArray();
+    bytes += encodeText(text, encoding);
     return bytes;
 }
 
-void TStrings::LoadFromFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                                .arg(fileName, file.errorString()));
+QList<int> TStrings::UndecodedLines(const QByteArray& bytes, TextEncoding encoding,
+                                    const QStringList& lines) {
+    if (EncodeFileText(lines, encoding) == bytes) {
+        return {};
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileOpenError(QStringLiteral("Cannot read file \"%1\". %2")
-                                .arg(fileName, file.errorString()));
+    const ByteOrderMark* mark = markOf(encoding);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(mark ? mark->bytes.size() : 0);
+    const QList<QByteArrayView> raw = splitRawLines(body, encoding);
+    QList<int> undecoded;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i >= raw.size() || encodeText(lines[i], encoding) != raw[i]) {
+            undecoded.append(i);
+        }
+    }
+    return undecoded;
+}
+
+void TStrings::LoadFromFile(const FilePath& fileName) {
+    const QByteArray bytes = ReadFileContent(fileName);
+    if (const std::optional<QString> problem = AnsiCodec::settingProblem()) {
+        throw FileOpenError(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(fileName.text(), *problem));
     }
     TextEncoding encoding = TextEncoding::Ansi;
     const QString text = DecodeFileText(bytes, encoding);
+    const QStringList lines = SplitLines(text);
     m_encoding = encoding;
-    Assign(SplitLines(text));
+    m_undecodedLines = UndecodedLines(bytes, encoding, lines);
+    Assign(lines);
 }
 
-void TStrings::SaveToFile(const QString& fileName) const {
+void TStrings::SaveToFile(const FilePath& fileName) const {
     ReplaceFileContent(fileName, EncodeFileText(m_lines, m_encoding));
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/RunTime.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -15,13 +18,16 @@ enum class TextEncoding {
 // A list of text lines, as kept by a memo.
 //
 // File form: a leading byte-order mark selects UTF-8 or UTF-16 (LE or BE); without one the
-// text is in the system's code page. CR LF, a lone LF or a lone CR ends a line; the last line
-// needs no line break; an empty file is no lines. Writing puts CR LF after every line, in the
-// encoding the list was last loaded with (the code page for a list never loaded), and
-// replaces the file atomically: a failed write leaves the old content in place.
+// text is in the slot files' code page (see AnsiCodec). CR LF, a lone LF or a lone CR ends a
+// line; the last line needs no line break; an empty file is no lines. Everything after the
+// byte-order mark is text, a second U+FEFF included; bytes that do not decode, a character cut
+// off by the end of the file among them, become U+FFFD. Writing puts CR LF after every line,
+// in the encoding the list was last loaded with (the code page for a list never loaded), and
+// replaces the file atomically (see ReplaceFileContent).
 //
 // Errors: LoadFromFile throws FileOpenError and SaveToFile throws FileCreateError, both naming
-// the file. An index out of range throws std::out_of_range.
+// the file; only a regular file is read (a named pipe or a device is refused without waiting
+// on it). An index out of range throws std::out_of_range.
 class TStrings {
 public:
     int Count() const { return static_cast<int>(m_lines.size()); }
@@ -33,17 +39,23 @@ public:
     const QStringList& lines() const { return m_lines; }
     void Assign(const QStringList& lines);
 
-    // `fileName` is a path as handed to the file calls (see FilePathOf).
-    void LoadFromFile(const QString& fileName);
-    void SaveToFile(const QString& fileName) const;
+    void LoadFromFile(const FilePath& fileName);
+    void SaveToFile(const FilePath& fileName) const;
 
     TextEncoding encoding() const { return m_encoding; }
+    // Indexes of the lines, as last loaded, whose bytes did not decode in the file's encoding
+    // or would not be written back as they were read: saving writes them differently.
+    const QList<int>& undecodedLines() const { return m_undecodedLines; }
 
     // Splits decoded file text into lines by the rules above.
     static QStringList SplitLines(const QString& text);
     // Decodes file bytes; reports which encoding the bytes carried.
     static QString DecodeFileText(const QByteArray& bytes, TextEncoding& encoding);
     static QByteArray EncodeFileText(const QStringList& lines, TextEncoding encoding);
+    // The indexes of `lines`, decoded from `bytes`, that EncodeFileText would not write back
+    // as the bytes hold them.
+    static QList<int> UndecodedLines(const QByteArray& bytes, TextEncoding encoding,
+                                     const QStringList& lines);
 
     // Called after every change of the lines (the owning memo repaints).
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
@@ -54,5 +66,6 @@ private:
 
     QStringList m_lines;
     TextEncoding m_encoding = TextEncoding::Ansi;
+    QList<int> m_undecodedLines;
     std::function<void()> m_onChange;
 };

@@ -57,6 +57,9 @@ struct SharedState {
     QString Mod_Text;              // held modifiers' text, or the Alt code's text
     QString Num_Text;              // text of the last numeric-pad digit of an Alt code
     QString Macro_Text;            // composed display text; mirrors KeyCodex
+    // Used by the composition only: the number (from 1) of the segment holding the running
+    // Alt code while it is the last one; 0 when there is none.
+    std::uint8_t Alt_Segment = 0;
 
     // Used by the modifier keys only: releases counted since the editor timer reset it.
     std::uint8_t Click_Count = 0;

@@ -1,5 +1,11 @@
 #include "storage/SlotFiles.h"
 
+#include "device/ProgRecord.h"
+#include "platform/AnsiCodec.h"
+#include "platform/FileReplace.h"
+
+#include <string>
+
 namespace {
 
 const char* stemOf(SlotFile file) {
@@ -14,34 +20,159 @@ const char* stemOf(SlotFile file) {
     return "";
 }
 
-QString filePath(const AnsiString& appPath, SlotFile file, int slot) {
-    return FilePathOf(SlotFilePath(appPath, file, slot));
+QString undecodedReason(TextEncoding encoding) {
+    if (encoding == TextEncoding::Ansi) {
+        return QStringLiteral(
+                   "it is not text in the code page %1: what does not decode shows as \uFFFD, and "
+                   "pressing Program would write that over the file's bytes. If the slot files "
+                   "come from Windows, start padprog with PADPROG_CODEPAGE set to their code "
+                   "page (PADPROG_CODEPAGE=CP932 for Japanese Windows).")
+            .arg(QString::fromLatin1(AnsiCodec::codePageName()));
+    }
+    return QStringLiteral("it is not valid text in the encoding its byte-order mark names: what "
+                          "does not decode shows as \uFFFD, and pressing Program would write "
+                          "that over the file's bytes.");
+}
+
+void checkDecoding(SlotFile file, const TStrings& list, QList<SlotProblem>& problems) {
+    for (const int index : list.undecodedLines()) {
+        problems.append({file, index + 1, undecodedReason(list.encoding())});
+    }
+}
+
+void checkStrokes(const TStrings& keyNum, QList<SlotProblem>& problems) {
+    if (keyNum.Count() > kMaxStrokes) {
+        problems.append({SlotFile::KeyNum, 0,
+                         QStringLiteral("it holds %1 keystrokes, more than the %2 a key holds: "
+                                        "Program refuses the macro until strokes are deleted.")
+                             .arg(keyNum.Count())
+                             .arg(kMaxStrokes)});
+    }
+    for (int i = 0; i < keyNum.Count(); ++i) {
+        const QString& line = keyNum.Strings(i);
+        if (const std::optional<StrokeFault> fault = StrokeLineFault(line)) {
+            problems.append({SlotFile::KeyNum, i + 1,
+                             QStringLiteral("\"%1\" cannot be programmed: %2 Program refuses the "
+                                            "macro until that stroke is deleted.")
+                                 .arg(line, StrokeFaultReason(*fault))});
+        }
+    }
+}
+
+// The length LineBuf gives segment `index`, if it holds a number there.
+std::optional<std::int32_t> recordedLength(const TStrings& lineBuf, int index) {
+    try {
+        return StrToInt(lineBuf.Strings(index));
+    } catch (const ConvertError&) {
+        return std::nullopt;
+    }
+}
+
+void checkLengths(const TStrings& keyCode, const TStrings& lineBuf, SlotCheck& check) {
+    for (int i = 0; i < check.segments; ++i) {
+        const auto length = static_cast<std::int32_t>(keyCode.Strings(i).size());
+        check.lengths[static_cast<std::size_t>(i)] = length;
+        if (i >= lineBuf.Count()) {
+            continue;
+        }
+        const std::optional<std::int32_t> recorded = recordedLength(lineBuf, i);
+        if (!recorded) {
+            check.problems.append(
+                {SlotFile::LineBuf, i + 1,
+                 QStringLiteral("\"%1\" is not a number; the length of KeyCode line %2 (%3) is "
+                                "used.")
+                     .arg(lineBuf.Strings(i))
+                     .arg(i + 1)
+                     .arg(length)});
+        } else if (*recorded != length) {
+            check.problems.append(
+                {SlotFile::LineBuf, i + 1,
+                 QStringLiteral("%1 is not the length of KeyCode line %2 (%3); that length is "
+                                "used.")
+                     .arg(*recorded)
+                     .arg(i + 1)
+                     .arg(length)});
+        }
+    }
+    if (lineBuf.Count() < check.segments) {
+        check.problems.append(
+            {SlotFile::LineBuf, lineBuf.Count() + 1,
+             QStringLiteral("it is missing: the file has %1 lines for %2 lines of KeyCode; the "
+                            "KeyCode lines' own lengths are used.")
+                 .arg(lineBuf.Count())
+                 .arg(check.segments)});
+    }
 }
 
 } // namespace
 
-AnsiString SlotFilePath(const AnsiString& appPath, SlotFile file, int slot) {
-    return appPath + stemOf(file) + std::to_string(slot) + ".txt";
+FilePath SlotFilePath(const AnsiString& appPath, SlotFile file, int slot) {
+    return FilePathOf(appPath, stemOf(file) + std::to_string(slot) + ".txt");
 }
 
-void ReadSlot(const AnsiString& appPath, int slot, TStrings& keyNum, TStrings& keyCode,
-              TStrings& lineBuf) {
-    keyNum.LoadFromFile(filePath(appPath, SlotFile::KeyNum, slot));
-    keyCode.LoadFromFile(filePath(appPath, SlotFile::KeyCode, slot));
-    lineBuf.LoadFromFile(filePath(appPath, SlotFile::LineBuf, slot));
+SlotCheck CheckSlot(const TStrings& keyNum, const TStrings& keyCode, const TStrings& lineBuf) {
+    SlotCheck check;
+    checkDecoding(SlotFile::KeyNum, keyNum, check.problems);
+    checkDecoding(SlotFile::KeyCode, keyCode, check.problems);
+    checkDecoding(SlotFile::LineBuf, lineBuf, check.problems);
+    checkStrokes(keyNum, check.problems);
+    check.segments = std::min(keyCode.Count(), kMaxSegments);
+    if (keyCode.Count() > kMaxSegments) {
+        check.problems.append(
+            {SlotFile::KeyCode, kMaxSegments + 1,
+             QStringLiteral("it holds %1 lines, more than the %2 display segments a macro has: "
+                            "the editor shows the first %2, and Program saves only those.")
+                 .arg(keyCode.Count())
+                 .arg(kMaxSegments)});
+    }
+    checkLengths(keyCode, lineBuf, check);
+    return check;
+}
+
+SlotCheck ReadSlot(const AnsiString& appPath, int slot, TStrings& keyNum, TStrings& keyCode,
+                   TStrings& lineBuf) {
+    keyNum.LoadFromFile(SlotFilePath(appPath, SlotFile::KeyNum, slot));
+    keyCode.LoadFromFile(SlotFilePath(appPath, SlotFile::KeyCode, slot));
+    lineBuf.LoadFromFile(SlotFilePath(appPath, SlotFile::LineBuf, slot));
+    return CheckSlot(keyNum, keyCode, lineBuf);
+}
+
+QString DescribeSlotProblem(const AnsiString& appPath, int slot, const SlotProblem& problem) {
+    const QString file = SlotFilePath(appPath, problem.file, slot).text();
+    return problem.line > 0 ? QStringLiteral("\"%1\", line %2: %3").arg(file).arg(problem.line).arg(problem.reason)
+                            : QStringLiteral("\"%1\": %2").arg(file, problem.reason);
 }
 
 bool TestSlot(const AnsiString& appPath, int slot, TStrings& scratch) {
-    scratch.LoadFromFile(filePath(appPath, SlotFile::KeyCode, slot));
+    scratch.LoadFromFile(SlotFilePath(appPath, SlotFile::KeyCode, slot));
     return scratch.Count() > 0;
 }
 
-void WriteSlotStrokes(const AnsiString& appPath, int slot, const TStrings& keyCode,
-                      const TStrings& keyNum) {
-    keyCode.SaveToFile(filePath(appPath, SlotFile::KeyCode, slot));
-    keyNum.SaveToFile(filePath(appPath, SlotFile::KeyNum, slot));
+void RegenerateLineBuf(TStrings& lineBuf, int keyCodeLines,
+                       const std::array<std::int32_t, kMaxSegments>& lineVal) {
+    if (keyCodeLines > kMaxSegments) {
+        throw SlotFormatError(
+            QStringLiteral("The macro has %1 lines of display text; a key's files hold at most %2.")
+                .arg(keyCodeLines)
+                .arg(kMaxSegments));
+    }
+    QStringList lines;
+    for (int i = 0; i < keyCodeLines; ++i) {
+        lines.append(QString::number(static_cast<std::uint32_t>(lineVal[static_cast<std::size_t>(i)])));
+    }
+    lineBuf.Assign(lines);
 }
 
-void WriteLineBuf(const AnsiString& appPath, int slot, const TStrings& lineBuf) {
-    lineBuf.SaveToFile(filePath(appPath, SlotFile::LineBuf, slot));
+void WriteSlot(const AnsiString& appPath, int slot, const TStrings& keyCode,
+               const TStrings& keyNum, const TStrings& lineBuf) {
+    const auto contentOf = [&](SlotFile file, const TStrings& list) {
+        return FileContent{SlotFilePath(appPath, file, slot),
+                           TStrings::EncodeFileText(list.lines(), list.encoding())};
+    };
+    const FileContent files[] = {
+        contentOf(SlotFile::KeyCode, keyCode),
+        contentOf(SlotFile::KeyNum, keyNum),
+        contentOf(SlotFile::LineBuf, lineBuf),
+    };
+    ReplaceFilesContent(files);
 }

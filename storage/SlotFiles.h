@@ -8,18 +8,21 @@
 // Each file is read into, and written from, the line list of the same name as a whole (text
 // form in TStrings). The files must exist; nothing here creates the log folder.
 //
-// Errors: reading throws FileOpenError, writing throws FileCreateError, both naming the file;
-// a file is replaced atomically, so it always holds either its old or its new content.
+// Reading a slot checks the three files against each other and against what the keypad
+// takes, and reports every problem it finds with the file and line; it throws only when a
+// file cannot be read at all (FileOpenError naming it). Writing a slot replaces its three
+// files as one unit (see ReplaceFilesContent); it throws FileCreateError naming the file.
 
+#include "state/SharedState.h"
 #include "platform/Errors.h"
 #include "platform/RunTime.h"
 #include "platform/TStrings.h"
 
+#include <QList>
 #include <array>
 #include <cstdint>
 
-// A slot file whose content the program cannot take (for example more lines than a macro can
-// have); the message names the file.
+// A slot's content that the program cannot take; the message says why.
 class SlotFormatError : public PlatformError {
 public:
     using PlatformError::PlatformError;
@@ -27,31 +30,52 @@ public:
 
 enum class SlotFile { KeyCode, KeyNum, LineBuf };
 
-// AppPath + "\log\KeyCode" + slot in decimal + ".txt" (and likewise for the other two).
-AnsiString SlotFilePath(const AnsiString& appPath, SlotFile file, int slot);
+// Display segments (KeyCode lines) a key's macro can have: one Line_Val entry each.
+inline constexpr int kMaxSegments = kLineValEntries;
 
-// Loads the slot's files into the lists: KeyNum, then KeyCode, then LineBuf.
-void ReadSlot(const AnsiString& appPath, int slot, TStrings& keyNum, TStrings& keyCode,
-              TStrings& lineBuf);
+// AppPath + "\log\KeyCode" + slot in decimal + ".txt" (and likewise for the other two).
+FilePath SlotFilePath(const AnsiString& appPath, SlotFile file, int slot);
+
+// One thing wrong with a slot file, and what the program does about it.
+struct SlotProblem {
+    SlotFile file;
+    int line = 0;   // from 1; 0 when it concerns the file as a whole
+    QString reason; // a sentence or two for the user, without the file's name
+};
+
+// What checking a slot's three lists found.
+struct SlotCheck {
+    QList<SlotProblem> problems;
+    // The display segments the editor takes: the first kMaxSegments KeyCode lines.
+    int segments = 0;
+    // The length of each of those segments, for Line_Val: its LineBuf line where that holds
+    // the segment's length, else the KeyCode line's own length (each such case is a problem).
+    std::array<std::int32_t, kMaxSegments> lengths{};
+};
+
+// Checks the lists of one slot as read from its files: the KeyNum lines against the
+// programming record (at most 30, each a keystroke the keypad takes), the number of KeyCode
+// lines, the LineBuf lines against the KeyCode lines, and every line that did not decode.
+SlotCheck CheckSlot(const TStrings& keyNum, const TStrings& keyCode, const TStrings& lineBuf);
+
+// Loads the slot's files into the lists, KeyNum, then KeyCode, then LineBuf, and checks them
+// (CheckSlot). Throws FileOpenError naming the file that cannot be read; the lists read before
+// it keep what they read.
+SlotCheck ReadSlot(const AnsiString& appPath, int slot, TStrings& keyNum, TStrings& keyCode,
+                   TStrings& lineBuf);
+
+// The problem as one line for the user: the file's path, the line, the reason.
+QString DescribeSlotProblem(const AnsiString& appPath, int slot, const SlotProblem& problem);
 
 // True when the slot holds a macro: its KeyCode file, loaded into `scratch`, has a line.
 bool TestSlot(const AnsiString& appPath, int slot, TStrings& scratch);
 
-// Writes the KeyCode list, then the KeyNum list, to the slot's files.
-void WriteSlotStrokes(const AnsiString& appPath, int slot, const TStrings& keyCode,
-                      const TStrings& keyNum);
-
 // Refills `lineBuf` with one line per KeyCode line: the entry of `lineVal` at that index in
-// unsigned decimal. Throws std::out_of_range if there are more KeyCode lines than entries.
-template <std::size_t N>
+// unsigned decimal. Throws SlotFormatError when there are more KeyCode lines than entries.
 void RegenerateLineBuf(TStrings& lineBuf, int keyCodeLines,
-                       const std::array<std::int32_t, N>& lineVal) {
-    QStringList lines;
-    for (int i = 0; i < keyCodeLines; ++i) {
-        lines.append(QString::number(static_cast<std::uint32_t>(lineVal.at(i))));
-    }
-    lineBuf.Assign(lines);
-}
+                       const std::array<std::int32_t, kMaxSegments>& lineVal);
 
-// Writes the LineBuf list to the slot's LineBuf file.
-void WriteLineBuf(const AnsiString& appPath, int slot, const TStrings& lineBuf);
+// Writes the three lists to the slot's files as one unit, in the order KeyCode, KeyNum,
+// LineBuf, each in the encoding it was read in.
+void WriteSlot(const AnsiString& appPath, int slot, const TStrings& keyCode,
+               const TStrings& keyNum, const TStrings& lineBuf);

@@ -75,18 +75,39 @@ INSTANTIATE_TEST_SUITE_P(
                                  Join({Hex("00 55 07 80 59 FF"), Repeat(kZero, 27)}),
                                  Join({Repeat(kZero, 32), Hex("D8")})},
                       RecordCase{"FieldsCutToEightBits",
-                                 {"256,260", "-1,04"},
+                                 {"256,260", "-255,04"},
                                  3,
-                                 Join({Hex("00 55 03 00 04 FF 04 FF"), Repeat(kZero, 25)}),
-                                 Join({Repeat(kZero, 32), Hex("06")})}),
+                                 Join({Hex("00 55 03 00 04 01 04 FF"), Repeat(kZero, 25)}),
+                                 Join({Repeat(kZero, 32), Hex("08")})}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A line that does not convert stops the build before the record changes.
-TEST(ProgRecordBuild, RejectsLineThatIsNotTwoIntegers) {
-    for (const char* badLine : {"2,x", "x,04", "2", "", "2,04,1", ",04", "2;04"}) {
-        SCOPED_TRACE(badLine);
+// A line that does not fit stops the build before the record changes, naming the stroke. A
+// modifier byte of 255 would end the macro at that stroke on the keypad.
+TEST(ProgRecordBuild, RejectsLinesThatDoNotFitNamingTheStroke) {
+    const struct {
+        const char* line;
+        StrokeFault fault;
+    } cases[] = {
+        {"2,x", StrokeFault::NotAStroke},    {"x,04", StrokeFault::NotAStroke},
+        {"2", StrokeFault::NotAStroke},      {"", StrokeFault::NotAStroke},
+        {"2,04,1", StrokeFault::NotAStroke}, {",04", StrokeFault::NotAStroke},
+        {"2;04", StrokeFault::NotAStroke},   {"255,04", StrokeFault::Terminator},
+        {"255,0", StrokeFault::Terminator},  {"511,04", StrokeFault::Terminator},
+        {"-1,04", StrokeFault::Terminator},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         ProgRecordBytes record = RecordOfEarlierMacro();
-        EXPECT_THROW(BuildProgRecord({"2,04", badLine}, 2, record), ConvertError);
+        try {
+            BuildProgRecord({"2,04", c.line}, 2, record);
+            ADD_FAILURE() << "accepted";
+        } catch (const StrokeLineError& error) {
+            EXPECT_EQ(error.fault(), c.fault);
+            EXPECT_EQ(error.index(), 1);
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("Stroke 2 of the macro (\"%1\")")
+                                                       .arg(QString::fromLatin1(c.line))))
+                << error.what();
+        }
         EXPECT_EQ(record, RecordOfEarlierMacro());
     }
 }
@@ -126,7 +147,8 @@ TEST(ProgRecordReports, FollowTheKeypadsReportLength) {
         {40, Join({kZero, bytesFrom(1, 32), Repeat(kZero, 7)}),
          Join({kZero, bytesFrom(33, 32), Repeat(kZero, 7)})},
         {1, kZero, kZero},
-        {0, {}, {}},
+        {0, {}, {}}, // not even the report ID: nothing is read past the empty report
+
     };
     for (const LengthCase& test : cases) {
         SCOPED_TRACE(test.outLen);

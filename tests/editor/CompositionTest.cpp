@@ -3,6 +3,8 @@
 #include "editor/ModifierBits.h"
 #include "platform/Errors.h"
 
+#include <vector>
+
 namespace {
 
 struct ExampleRow {
@@ -109,24 +111,95 @@ TEST_F(EditorTest, AltSegmentReplacementCutsOnlyItsOwnCharactersFromALongText) {
     expectInStep();
 }
 
-// A new Alt code after an earlier one was ended while Alt stays locked gets a segment of its
-// own, counted from its first digit; the earlier segments stay as they are.
-TEST_F(EditorTest, NewAltCodeAfterAKeyOutsideThePadStartsItsOwnSegment) {
-    doubleClick("KeyAlt1L");
-    click("KeyNum1L");
-    click("KeyNum7"); // 9
-    click("KeyA");    // ends the code
-    EXPECT_EQ(state().Alt_Code, 0);
-    click("KeyNum8"); // 4
-    EXPECT_EQ(segments(), (QStringList{"Alt+9", "Alt+a", "Alt+4"}));
-    EXPECT_EQ(state().Grp_Count[3], 1);
-    expectInStep();
+struct AltInterruptionCase {
+    const char* name;
+    // What the user does: "lock K" (double click), "release K" (single click), "click K",
+    // "delete" (the Delete button).
+    std::vector<const char*> steps;
+    QStringList segments;
+    QStringList strokes;
+};
 
-    // Its single digit is the one rewritten when Alt is released.
-    singleClick("KeyAlt1L");
-    EXPECT_EQ(strokes(), (QStringList{"132,97", "132,04", "124,92"}));
+class AltInterruptionTest : public EditorTest,
+                            public ::testing::WithParamInterface<AltInterruptionCase> {
+protected:
+    void run(const QString& step) {
+        const QStringList words = step.split(u' ');
+        const std::string key = words.value(1).toStdString();
+        if (words[0] == "lock") {
+            doubleClick(key);
+        } else if (words[0] == "release") {
+            singleClick(key);
+        } else if (words[0] == "click") {
+            click(key);
+        } else {
+            form().SpeedButton4Click(nullptr);
+        }
+    }
+};
+
+// However an Alt code was interrupted, a digit never replaces a segment that is not the
+// code's own, and every segment's count is the number of strokes it stands for, so Delete
+// takes each segment with exactly its own strokes. The text of a digit and whether releasing
+// Alt rewrites a one-digit code stay as the Alt-code flags give them.
+TEST_P(AltInterruptionTest, NeverTakesAnotherSegmentOrMiscountsItsStrokes) {
+    const AltInterruptionCase& c = GetParam();
+    for (const char* step : c.steps) {
+        run(QString::fromLatin1(step));
+    }
+    tick();
+    EXPECT_EQ(segments(), c.segments);
+    EXPECT_EQ(strokes(), c.strokes);
     expectInStep();
+    while (!segments().isEmpty()) {
+        const QString last = segments().last();
+        const qsizetype strokesBefore = strokes().size();
+        form().SpeedButton4Click(nullptr);
+        expectInStep();
+        EXPECT_LT(strokes().size(), strokesBefore) << last.toStdString();
+    }
+    EXPECT_TRUE(strokes().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Interruptions, AltInterruptionTest,
+    ::testing::Values(
+        // A key outside the pad ends the code but not its flags: the next digit goes on from
+        // the code's text in a segment of its own, and as the code's second digit it is not
+        // rewritten when Alt is released.
+        AltInterruptionCase{"AfterAKeyOutsideThePad",
+                            {"lock KeyAlt1L", "click KeyNum1L", "click KeyNum7", "click KeyA",
+                             "click KeyNum8", "release KeyAlt1L"},
+                            {"Alt+9", "Alt+a", "Alt+9+4"},
+                            {"132,97", "132,04", "132,92"}},
+        // Delete takes the code's segment and its text: the next digits stand alone.
+        AltInterruptionCase{"AfterDelete",
+                            {"click KeyA", "lock KeyAlt1L", "click KeyNum1L", "click KeyNum7",
+                             "delete", "click KeyNum8", "click KeyNum9"},
+                            {"a", "+4+5"},
+                            {"0,04", "132,92", "132,93"}},
+        // Releasing one of two locked Alt keys removes the word Alt from the text.
+        AltInterruptionCase{"AfterReleasingOneOfTwoAltKeys",
+                            {"lock KeyAlt2L", "lock KeyAlt1L", "click KeyNum1L",
+                             "release KeyAlt2L", "click KeyNum7"},
+                            {"9"},
+                            {"132,97"}},
+        // Ctrl locked and released in the middle of a code: the digit count goes on, so the
+        // last digit is not taken for a one-digit code.
+        AltInterruptionCase{"AfterCtrlWasLockedAndReleased",
+                            {"lock KeyAlt1L", "click KeyNum1L", "click KeyNum9", "lock KeyCtrl1L",
+                             "release KeyCtrl1L", "click KeyNum9", "release KeyAlt1L"},
+                            {"Alt+5", "Alt+5"},
+                            {"132,93", "132,93"}},
+        // A second Alt locked in the middle of a code: its segment counts both digits.
+        AltInterruptionCase{"WithASecondAltLockedMidway",
+                            {"lock KeyAlt1L", "click KeyNum1L", "click KeyNum7", "lock KeyAlt2L",
+                             "click KeyNum8"},
+                            {"Alt+9+4"},
+                            {"132,97", "196,92"}}),
+    [](const ::testing::TestParamInfo<AltInterruptionCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(EditorTest, NewAltCodeAfterNumLockWasSwitchedOffCountsFromItsFirstDigit) {
     doubleClick("KeyAlt1L");

@@ -167,6 +167,39 @@ TEST_F(KeypadWindowTest, AcknowledgementsCountByThePhysicalKeyWhateverTheLayout)
     state().Prog_Step = kPhaseIdle;
 }
 
+// Switching to "MOD0" disables the number-pad keys before it loads their pictures: with the
+// plain picture missing it stops, but no key is left clickable to open a slot of "MOD1".
+TEST_F(KeypadWindowTest, AFailedSwitchToMod0LeavesNoNumberPadKeyEnabled) {
+    for (const int slot : {40, 41, 42, 43}) {
+        program(slot); // the top row shows the marked picture in "MOD0"
+    }
+    start();
+    form().BitBtn1->Click();
+    ASSERT_TRUE(QFile::remove(m_dir.file("BMP/1.bmp")));
+    RecordingErrorDisplay errors;
+    form().BitBtn1->Click();
+    ASSERT_EQ(errors.messages().size(), 1);
+    EXPECT_TRUE(errors.messages()[0].contains("BMP/1.bmp"));
+    for (const KeypadKey& key : kKeypadKeys) {
+        EXPECT_EQ(form().keyImage(key).Enabled(), key.topRow()) << key.name;
+    }
+}
+
+// A named pipe in place of a slot file is refused at once, naming it, instead of hanging the
+// program at start-up.
+TEST(KeypadStartup, FailsOnASlotFileThatIsANamedPipeWithoutWaiting) {
+    PreparedWorkDir dir;
+    ScopedFifo fifo(dir.slotFile("KeyCode40.txt"));
+    PosixDeviceIo io;
+    Program program(HidRootsUnder(dir.file("no-devices").toStdString()), io);
+    RecordingErrorDisplay errors;
+    EXPECT_FALSE(program.start());
+    ASSERT_EQ(errors.messages().size(), 1);
+    EXPECT_TRUE(errors.messages()[0].contains("log/KeyCode40.txt\". It is not a regular file."))
+        << errors.messages()[0].toStdString();
+    EXPECT_FALSE(fifo.released()) << "the start waited on the pipe";
+}
+
 TEST(KeypadStartup, FailsWithoutTheLogFolderShowingTheErrorAndNoWindow) {
     ScopedWorkDir dir;
     PosixDeviceIo io;

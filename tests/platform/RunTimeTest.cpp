@@ -2,6 +2,8 @@
 #include "platform/Errors.h"
 #include "platform/RunTime.h"
 
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -41,9 +43,24 @@ TEST(IntToHex, PadsAndUsesUpperCase) {
     EXPECT_EQ(IntToStr(43), "43");
 }
 
-TEST(FilePathOf, TurnsBackslashesIntoSlashesKeepingCase) {
-    EXPECT_EQ(FilePathOf("/home/u/pad\\log\\KeyCode0.txt"), "/home/u/pad/log/KeyCode0.txt");
-    EXPECT_EQ(FilePathOf("/x\\BMP\\ESC_H.gif"), "/x/BMP/ESC_H.gif");
+// Only the program's own path literals are written the Windows way; the working directory's
+// name is used byte for byte, backslashes and bytes that are no text in the locale included.
+TEST(FilePathOf, TurnsOnlyTheRelativePartsBackslashesIntoSlashes) {
+    const struct {
+        const char* appPath;
+        const char* relative;
+        QByteArray bytes;
+    } cases[] = {
+        {"/home/u/pad", "\\log\\KeyCode0.txt", "/home/u/pad/log/KeyCode0.txt"},
+        {"/x", "\\BMP\\ESC_H.gif", "/x/BMP/ESC_H.gif"},
+        {"/home/u/x\\y", "\\log\\KeyNum8.txt", "/home/u/x\\y/log/KeyNum8.txt"},
+        {"/home/u/caf\xE9", "\\BMP\\1.bmp", "/home/u/caf\xE9/BMP/1.bmp"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FilePathOf(c.appPath, c.relative).bytes(), c.bytes) << c.appPath;
+    }
+    EXPECT_TRUE(FilePathOf("/x", "\\a").hasExactText());
+    EXPECT_FALSE(FilePathOf("/caf\xE9", "\\a").hasExactText());
 }
 
 TEST(GetCurrentDir, IsTheProcessWorkingDirectory) {
@@ -100,4 +117,25 @@ TEST(AnsiCodec, CLocaleCountsAsUtf8AndBadBytesBecomeReplacementCharacters) {
     QString loneSurrogate = QStringLiteral("x");
     loneSurrogate.append(QChar(0xD800));
     EXPECT_EQ(AnsiCodec::encode(loneSurrogate), QByteArray("x?"));
+}
+
+
+TEST(AnsiCodec, TheSettingNamesTheSlotFilesCodePage) {
+    {
+        ScopedCodePageSetting setting("CP932");
+        EXPECT_EQ(AnsiCodec::codePageName(), "CP932");
+        EXPECT_EQ(AnsiCodec::settingProblem(), std::nullopt);
+        // The right double quotation mark of Shift+2 on a Japanese keyboard.
+        EXPECT_EQ(AnsiCodec::decode("Shift+\x81\x68"), QString::fromUtf8("Shift+”"));
+        EXPECT_EQ(AnsiCodec::encode(QString::fromUtf8("Shift+”")), QByteArray("Shift+\x81\x68"));
+    }
+    {
+        ScopedCodePageSetting setting("utf-8");
+        EXPECT_EQ(AnsiCodec::codePageName(), "UTF-8");
+    }
+    ScopedCodePageSetting setting("NO-SUCH-PAGE");
+    const std::optional<QString> problem = AnsiCodec::settingProblem();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_TRUE(problem->contains("PADPROG_CODEPAGE") && problem->contains("NO-SUCH-PAGE"))
+        << problem->toStdString();
 }

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <future>
+#include <sys/stat.h>
 
 namespace {
 
@@ -14,6 +17,8 @@ struct ReadCase {
     QByteArray bytes;
     QStringList lines;
     TextEncoding encoding;
+    // The lines that would not be written back as they were read.
+    QList<int> undecoded = {};
 };
 
 QByteArray utf16(const char16_t* text, bool bigEndian) {
@@ -29,6 +34,8 @@ QByteArray utf16(const char16_t* text, bool bigEndian) {
 
 } // namespace
 
+// Reading knows the lines whose bytes would not be written back as they were read, so the
+// user can be told before they are.
 TEST(TStrings, ReadsEveryLineEndAndEncoding) {
     const QString quote = QString::fromUtf8("Shift+”");
     const ReadCase cases[] = {
@@ -44,7 +51,23 @@ TEST(TStrings, ReadsEveryLineEndAndEncoding) {
          TextEncoding::Utf16LE},
         {"UTF-16 BE BOM", "\xFE\xFF" + utf16(u"Shift+\u201D\r\n", true), {quote},
          TextEncoding::Utf16BE},
-        {"undecodable byte", "a\xFF\r\n", {QString::fromUtf8("a\xEF\xBF\xBD")}, TextEncoding::Ansi},
+        {"undecodable byte", "a\xFF\r\n", {QString::fromUtf8("a\xEF\xBF\xBD")}, TextEncoding::Ansi, {0}},
+        {"undecodable among good lines", "ok\r\nShift+\x81h\r\nok\r\n",
+         {"ok", QStringLiteral("Shift+\uFFFDh"), "ok"}, TextEncoding::Ansi, {1}},
+        {"an encoded U+FFFD is text", "\xEF\xBF\xBD\r\n", {QStringLiteral("\uFFFD")}, TextEncoding::Ansi},
+        // After the byte-order mark everything is text, a second mark included.
+        {"U+FEFF after a UTF-8 BOM", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\r\n", {QStringLiteral("\uFEFFa")},
+         TextEncoding::Utf8},
+        {"U+FEFF after a UTF-16 LE BOM", "\xFF\xFE" + utf16(u"\uFEFFa", false), {QStringLiteral("\uFEFFa")},
+         TextEncoding::Utf16LE},
+        // A character cut off by the end of the file does not vanish: its bytes show as U+FFFD
+        // (one for each, as without a mark), half a surrogate pair stays as it is.
+        {"UTF-8 cut off", "\xEF\xBB\xBF" "a\xE2\x80", {QStringLiteral("a\uFFFD\uFFFD")},
+         TextEncoding::Utf8, {0}},
+        {"UTF-16 LE cut off", "\xFF\xFE" + utf16(u"a\r\n", false) + "b",
+         {"a", QStringLiteral("\uFFFD")}, TextEncoding::Utf16LE, {1}},
+        {"UTF-16 BE surrogate cut off", "\xFE\xFF" + utf16(u"a\xD83D", true),
+         {QString::fromUtf16(u"a\xD83D")}, TextEncoding::Utf16BE},
     };
     ScopedWorkDir dir;
     for (const auto& c : cases) {
@@ -53,12 +76,15 @@ TEST(TStrings, ReadsEveryLineEndAndEncoding) {
         list.LoadFromFile(dir.file("f.txt"));
         EXPECT_EQ(list.lines(), c.lines) << c.name;
         EXPECT_EQ(list.encoding(), c.encoding) << c.name;
+        EXPECT_EQ(list.undecodedLines(), c.undecoded) << c.name;
     }
 }
 
 TEST(TStrings, WritesBackInTheEncodingItWasReadIn) {
     const QByteArray files[] = {
         "\xEF\xBB\xBF" "Ctrl+a\r\nb\r\n",
+        "\xEF\xBB\xBF\xEF\xBB\xBF" "Ctrl+a\r\n",
+        "\xFE\xFF" + utf16(u"\uFEFFCtrl+a\r\n", true),
         "\xFF\xFE" + utf16(u"Ctrl+a\r\nb\r\n", false),
         "\xFE\xFF" + utf16(u"Ctrl+a\r\nb\r\n", true),
         "Ctrl+a\r\nb\r\n",
@@ -129,4 +155,33 @@ TEST(TStrings, IndexOutOfRangeThrowsInsteadOfCorrupting) {
     TStrings list;
     EXPECT_THROW(list.Delete(0), std::out_of_range);
     EXPECT_THROW(list.Put(0, "x"), std::out_of_range);
+}
+
+TEST(TStrings, ANamedPipeIsRefusedWithoutWaitingOnIt) {
+    ScopedWorkDir dir;
+    ScopedFifo fifo(dir.file("KeyCode40.txt"));
+    TStrings list;
+    try {
+        list.LoadFromFile(dir.file("KeyCode40.txt"));
+        ADD_FAILURE() << "a named pipe was read";
+    } catch (const FileOpenError& error) {
+        EXPECT_TRUE(error.message().contains(dir.file("KeyCode40.txt")) &&
+                    error.message().contains("not a regular file"))
+            << error.what();
+    }
+    EXPECT_FALSE(fifo.released()) << "opening the pipe waited for a writer";
+}
+
+// A folder whose name is not text in the locale's encoding is reached by its bytes.
+TEST(TStrings, ReadsAndWritesThroughAPathThatIsNoText) {
+    ScopedWorkDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xE9";
+    ASSERT_EQ(mkdir(folder.constData(), 0700), 0);
+    const FilePath file(folder + "/KeyNum3.txt");
+    TStrings list;
+    list.Add("0,41");
+    list.SaveToFile(file);
+    TStrings read;
+    read.LoadFromFile(file);
+    EXPECT_EQ(read.lines(), QStringList{"0,41"});
 }

@@ -1,13 +1,19 @@
 #include "TestSupport.h"
 
 #include "keypad/WorkingDirectory.h"
+#include "platform/AnsiCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 ScopedWorkDir::ScopedWorkDir() : m_previous(QDir::currentPath().toLocal8Bit()) {
@@ -62,4 +68,57 @@ PreparedWorkDir::PreparedWorkDir() {
 
 void PreparedWorkDir::writeSlotFile(const QString& name, const QByteArray& bytes) const {
     writeFileBytes(slotFile(name), bytes);
+}
+
+ScopedFifo::ScopedFifo(const QString& path, std::chrono::milliseconds patience)
+    : m_path(QFile::encodeName(path)) {
+    QFile::remove(path);
+    EXPECT_EQ(mkfifo(m_path.constData(), 0600), 0) << path.toStdString();
+    m_watch = std::thread([this, patience] {
+        std::unique_lock lock(m_mutex);
+        if (m_finished.wait_for(lock, patience, [this] { return m_done; })) {
+            return;
+        }
+        // Opening for writing succeeds only while a reader waits, and lets it go on.
+        const int fd = open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            m_released = true;
+            close(fd);
+        }
+    });
+}
+
+ScopedFifo::~ScopedFifo() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+    }
+    m_finished.notify_all();
+    m_watch.join();
+    unlink(m_path.constData());
+}
+
+void RunWithoutFileOverride(const std::function<void()>& action) {
+    std::thread worker([&action] {
+        // Capabilities belong to the thread that sets them; the rest of the process keeps its.
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        ASSERT_EQ(syscall(SYS_capget, &header, data), 0);
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+            data[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+        }
+        ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
+        action();
+    });
+    worker.join();
+}
+
+ScopedCodePageSetting::ScopedCodePageSetting(const char* name) {
+    qputenv("PADPROG_CODEPAGE", name);
+    AnsiCodec::reset();
+}
+
+ScopedCodePageSetting::~ScopedCodePageSetting() {
+    qunsetenv("PADPROG_CODEPAGE");
+    AnsiCodec::reset();
 }

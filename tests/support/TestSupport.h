@@ -6,6 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 // Runs the program's tests inside one Qt application (offscreen unless QT_QPA_PLATFORM says
 // otherwise), with an error display that fails the running test; returns gtest's result. The
@@ -56,6 +62,41 @@ private:
     long long m_previousSoft;
     long long m_previousHard;
 };
+
+// A named pipe (FIFO) at `path` for the lifetime of the object. Code that waits opening it for
+// reading is set free after `patience` by a writer opening the pipe, and released() then says
+// so, so a test of such code fails instead of hanging.
+class ScopedFifo {
+public:
+    explicit ScopedFifo(const QString& path,
+                        std::chrono::milliseconds patience = std::chrono::seconds(3));
+    ~ScopedFifo();
+    ScopedFifo(const ScopedFifo&) = delete;
+    ScopedFifo& operator=(const ScopedFifo&) = delete;
+
+    bool released() const { return m_released; }
+
+private:
+    QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    bool m_done = false;
+    std::atomic<bool> m_released{false};
+    std::thread m_watch;
+};
+
+// Sets PADPROG_CODEPAGE, the slot files' code page, for the lifetime of the object.
+class ScopedCodePageSetting {
+public:
+    explicit ScopedCodePageSetting(const char* name);
+    ~ScopedCodePageSetting();
+    ScopedCodePageSetting(const ScopedCodePageSetting&) = delete;
+    ScopedCodePageSetting& operator=(const ScopedCodePageSetting&) = delete;
+};
+
+// Runs `action` on a thread without the capabilities that let root write any file, so that
+// permission tests mean the same as root (in CI) as for an ordinary user.
+void RunWithoutFileOverride(const std::function<void()>& action);
 
 // Whole-file helpers for fixtures; they fail the running test on I/O errors.
 QByteArray readFileBytes(const QString& path);

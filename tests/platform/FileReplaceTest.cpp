@@ -1,0 +1,116 @@
+#include "platform/Errors.h"
+#include "platform/FileReplace.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FileReplaceTest : public ::testing::Test {
+protected:
+    QString path(const QString& relative) const { return m_dir.file(relative); }
+    void put(const QString& relative, const QByteArray& bytes) { writeFileBytes(path(relative), bytes); }
+    QByteArray bytesOf(const QString& relative) const { return readFileBytes(path(relative)); }
+    // Every name in `folder`: a temporary file left behind shows here.
+    QStringList namesIn(const QString& folder) const {
+        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    }
+    static mode_t modeOf(const QString& file) {
+        struct stat status {};
+        EXPECT_EQ(stat(QFile::encodeName(file).constData(), &status), 0);
+        return status.st_mode & 07777;
+    }
+
+    ScopedWorkDir m_dir;
+};
+
+} // namespace
+
+// A slot file kept elsewhere through a symbolic link stays a link; what it points to changes.
+TEST_F(FileReplaceTest, WritesThroughASymbolicLink) {
+    put("elsewhere/KeyCode41.txt", "old\r\n");
+    ASSERT_TRUE(QDir().mkpath(path("log")));
+    ASSERT_EQ(symlink("../elsewhere/KeyCode41.txt", QFile::encodeName(path("log/KeyCode41.txt"))), 0);
+
+    ReplaceFileContent(path("log/KeyCode41.txt"), "new\r\n");
+
+    EXPECT_TRUE(QFileInfo(path("log/KeyCode41.txt")).isSymLink());
+    EXPECT_EQ(bytesOf("elsewhere/KeyCode41.txt"), "new\r\n");
+    EXPECT_EQ(namesIn("elsewhere"), QStringList{"KeyCode41.txt"});
+    EXPECT_EQ(namesIn("log"), QStringList{"KeyCode41.txt"});
+}
+
+// A file with other names (hard links) is written, not replaced by a new file under one name.
+TEST_F(FileReplaceTest, WritesAHardLinkedFileInPlace) {
+    put("KeyNum8.txt", "2,04\r\n0,05\r\n");
+    ASSERT_EQ(link(QFile::encodeName(path("KeyNum8.txt")), QFile::encodeName(path("backup.txt"))), 0);
+    ReplaceFileContent(path("KeyNum8.txt"), "0,41\r\n");
+    EXPECT_EQ(bytesOf("backup.txt"), "0,41\r\n");
+}
+
+// What a plain write may not do, the replace may not do either; what it may, the replace does.
+TEST_F(FileReplaceTest, ObeysThePermissionsAPlainWriteWould) {
+    put("log/KeyCode41.txt", "old\r\n");
+    put("ro/KeyCode41.txt", "old\r\n");
+    ASSERT_EQ(chmod(QFile::encodeName(path("log/KeyCode41.txt")), 0444), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(path("ro/KeyCode41.txt")), 0640), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(path("ro")), 0555), 0);
+    RunWithoutFileOverride([&] {
+        try {
+            ReplaceFileContent(path("log/KeyCode41.txt"), "new\r\n");
+            ADD_FAILURE() << "a read-only file was overwritten";
+        } catch (const FileCreateError& error) {
+            EXPECT_TRUE(error.message().contains(path("log/KeyCode41.txt"))) << error.what();
+        }
+        // The folder takes no new file, but the file itself may be written.
+        EXPECT_NO_THROW(ReplaceFileContent(path("ro/KeyCode41.txt"), "new\r\n"));
+    });
+    ASSERT_EQ(chmod(QFile::encodeName(path("ro")), 0755), 0);
+    EXPECT_EQ(bytesOf("log/KeyCode41.txt"), "old\r\n");
+    EXPECT_EQ(bytesOf("ro/KeyCode41.txt"), "new\r\n");
+    EXPECT_EQ(modeOf(path("ro/KeyCode41.txt")), 0640u);
+    EXPECT_EQ(namesIn("log"), QStringList{"KeyCode41.txt"});
+}
+
+TEST_F(FileReplaceTest, RefusesWhatIsNotARegularFile) {
+    ASSERT_TRUE(QDir().mkpath(path("log/KeyCode41.txt")));
+    ScopedFifo fifo(path("log/KeyNum41.txt"));
+    for (const char* name : {"log/KeyCode41.txt", "log/KeyNum41.txt"}) {
+        try {
+            ReplaceFileContent(path(name), "new\r\n");
+            ADD_FAILURE() << name << " was written";
+        } catch (const FileCreateError& error) {
+            EXPECT_TRUE(error.message().contains(path(name))) << error.what();
+        }
+    }
+    EXPECT_FALSE(fifo.released());
+    EXPECT_EQ(namesIn("log"), (QStringList{"KeyCode41.txt", "KeyNum41.txt"}));
+}
+
+// Several files are put in place only once all of them have been written.
+TEST_F(FileReplaceTest, ReplacesSeveralFilesAsOneUnit) {
+    put("log/KeyCode41.txt", "a\r\n");
+    put("log/KeyNum41.txt", "0,04\r\n");
+    const FileContent files[] = {
+        {path("log/KeyCode41.txt"), "a\r\nb\r\n"},
+        {path("log/KeyNum41.txt"), "0,04\r\n0,05\r\n"},
+    };
+    {
+        // The disk fills up with the second file.
+        ScopedFileSizeLimit diskFull(8);
+        EXPECT_THROW(ReplaceFilesContent(files), FileCreateError);
+    }
+    EXPECT_EQ(bytesOf("log/KeyCode41.txt"), "a\r\n");
+    EXPECT_EQ(bytesOf("log/KeyNum41.txt"), "0,04\r\n");
+    EXPECT_EQ(namesIn("log"), (QStringList{"KeyCode41.txt", "KeyNum41.txt"}));
+
+    ReplaceFilesContent(files);
+    EXPECT_EQ(bytesOf("log/KeyCode41.txt"), "a\r\nb\r\n");
+    EXPECT_EQ(bytesOf("log/KeyNum41.txt"), "0,04\r\n0,05\r\n");
+}
