@@ -3,6 +3,7 @@
 #include "editor/ModifierBits.h"
 #include "platform/Errors.h"
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -119,6 +120,8 @@ struct AltInterruptionCase {
     QStringList segments;
     QStringList strokes;
 };
+
+void PrintTo(const AltInterruptionCase& c, std::ostream* out) { *out << c.name; }
 
 class AltInterruptionTest : public EditorTest,
                             public ::testing::WithParamInterface<AltInterruptionCase> {
