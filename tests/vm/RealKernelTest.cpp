@@ -269,17 +269,19 @@ TEST_F(RealKernel, AKeypadUnpluggedDuringATransferIsProgrammedAgainOncePluggedBa
     ASSERT_TRUE(keyboard) << "the replugged keypad's keyboard did not appear";
     ASSERT_NE(QGenericPluginFactory::create(QStringLiteral("evdevkeyboard"), *keyboard), nullptr);
 
-    // The user tries again: the keypad is not known any more, so the command is refused and
-    // the search looks for it again soon.
+    // The user tries again: the keypad is not known any more, so the command is refused, the
+    // macro stays in the editor, and the search looks for the keypad again soon.
     if (!editor().Visible()) {
         clickKeypadKey("Key_17");
     }
-    clickAt(editor(), *editor().SpeedButton2);
+    {
+        RecordingErrorDisplay refusal;
+        clickAt(editor(), *editor().SpeedButton2);
+        EXPECT_EQ(refusal.messages().size(), 1);
+    }
+    ASSERT_TRUE(editor().Visible());
     ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kSearchAfterRefusalTime))
         << status().toStdString();
-    if (!editor().Visible()) {
-        clickKeypadKey("Key_17");
-    }
     ASSERT_EQ(editor().KeyCodex->Text(), "Shift+A");
     clickAt(editor(), *editor().SpeedButton2);
     ASSERT_TRUE(waitForStatus("Program OK", kTransferTime)) << status().toStdString();
