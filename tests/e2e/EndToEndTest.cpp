@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "VirtualDisplay.h"
 
+#include "app/Program.h"
 #include "device/Transfer.h"
 #include "editor/KeyboardTable.h"
 #include "keypad/KeypadTable.h"
@@ -471,7 +472,9 @@ TEST_F(EndToEnd, AStartWithoutSlotFilesShowsTheErrorAndFails) {
                       XK_Return);
     ASSERT_TRUE(m_program.waitForFinished(kStopMs)) << "the program did not end";
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(m_program.exitCode(), 0);
+    // Exactly the program's own status: under the sanitizers a finding ends it with another.
+    EXPECT_EQ(m_program.exitCode(), kStartupFailedExitStatus)
+        << readFileBytes(path(QStringLiteral("padprog.err"))).toStdString();
     EXPECT_FALSE(m_x->findWindow(IsProgramWindow));
 }
 
