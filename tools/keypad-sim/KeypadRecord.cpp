@@ -1,8 +1,7 @@
 #include "tools/keypad-sim/KeypadRecord.h"
 
-#include "editor/KeyboardTable.h"
+#include "editor/StrokeNames.h"
 
-#include <charconv>
 #include <cstdio>
 #include <numeric>
 #include <string_view>
@@ -14,32 +13,10 @@ static_assert(std::tuple_size_v<ProgRecordBytes> == 1 + 2 * kReportWindowBytes);
 
 constexpr std::size_t kByteFormatChars = 8;
 
-// The HID keyboard modifier byte, bit 0 first.
-constexpr std::array<std::string_view, 8> kModifierNames = {
-    "LCtrl", "LShift", "LAlt", "LWin", "RCtrl", "RShift", "RAlt", "RWin",
-};
-
 std::string ByteText(const char* pattern, unsigned value) {
     char text[kByteFormatChars];
     std::snprintf(text, sizeof text, pattern, value);
     return text;
-}
-
-// The legend of the first key of the editor's keyboard that sends `usage`.
-std::optional<std::string_view> UsageName(std::uint8_t usage) {
-    for (const KeyboardKey& key : kKeyboardKeys) {
-        if (key.codeString.size() < 2) {
-            continue;
-        }
-        const std::string_view digits = key.codeString.substr(1);
-        unsigned value = 0;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (error == std::errc() && end == digits.data() + digits.size() && value == usage) {
-            return key.baseText;
-        }
-    }
-    return std::nullopt;
 }
 
 ProgRecordBytes Assemble(const KeypadReport& first, const KeypadReport& second) {
@@ -93,31 +70,12 @@ RecordCheck DecodeRecord(const KeypadReport& first, const KeypadReport& second) 
     return {std::move(macro), {}};
 }
 
-std::string DescribeStroke(const KeyStroke& stroke) {
-    std::string text;
-    for (std::size_t bit = 0; bit < kModifierNames.size(); ++bit) {
-        if ((stroke.modifier >> bit) & 1U) {
-            text.append(kModifierNames[bit]).append("+");
-        }
-    }
-    if (const std::optional<std::string_view> name = UsageName(stroke.usage)) {
-        return text.append(*name);
-    }
-    return text + "usage " + ByteText("0x%02X", stroke.usage);
-}
-
 std::string DescribeMacro(const KeypadMacro& macro) {
     std::string text = "slot " + std::to_string(macro.slot) + ":";
     if (macro.strokes.empty()) {
         return text + " no strokes";
     }
-    const char* separator = " ";
-    for (const KeyStroke& stroke : macro.strokes) {
-        text += separator + DescribeStroke(stroke) + " (" + ByteText("%02X", stroke.modifier) +
-                " " + ByteText("%02X", stroke.usage) + ")";
-        separator = ", ";
-    }
-    return text;
+    return text + " " + DescribeStrokes(macro.strokes);
 }
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {

@@ -3,6 +3,7 @@
 // The keypad's side of a programming record: the two output reports that carry it, checked
 // and decoded as the keypad stores a macro, and a readable form of what it stored.
 
+#include "device/KeyStroke.h"
 #include "device/ProgRecord.h"
 
 #include <array>
@@ -19,13 +20,6 @@ inline constexpr std::size_t kKeypadReportBytes = 1 + kReportWindowBytes;
 using KeypadReport = std::array<std::uint8_t, kKeypadReportBytes>;
 
 inline constexpr int kHighestKeypadSlot = 43;
-
-// One keystroke of a macro: the HID keyboard modifier byte and the key's HID usage (page 0x07).
-struct KeyStroke {
-    std::uint8_t modifier = 0;
-    std::uint8_t usage = 0;
-    bool operator==(const KeyStroke&) const = default;
-};
 
 struct KeypadMacro {
     int slot = 0;
@@ -48,11 +42,8 @@ bool BeginsRecord(const KeypadReport& report);
 // the 60 bytes of the stroke area modulo 256. The first failed check is reported.
 RecordCheck DecodeRecord(const KeypadReport& first, const KeypadReport& second);
 
-// "LShift+a", "LCtrl+LAlt+Delete", "b": the modifiers by their HID names, then the key by its
-// legend on the editor's keyboard ("usage 0x73" for a usage no key of it sends).
-std::string DescribeStroke(const KeyStroke& stroke);
-
-// "slot 8: LShift+a (02 04), b (00 05)"; "slot 8: no strokes" for an empty macro.
+// "slot 8: LShift+a (02 04), b (00 05)" (see DescribeStrokes); "slot 8: no strokes" for an
+// empty macro.
 std::string DescribeMacro(const KeypadMacro& macro);
 
 // Upper-case hexadecimal, two digits a byte, without separators.

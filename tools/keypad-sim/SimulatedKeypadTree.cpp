@@ -15,9 +15,9 @@ SimulatedKeypadTree BuildSimulatedKeypadTree(const std::filesystem::path& root,
     keyboard.usbVersion = usbVersion;
     keyboard.usbPort = kKeypadUsbPort;
     keyboard.reportDescriptor = SampleDescriptors::bootKeyboard();
+    keyboard.node = FixtureNode::Fifo;
     FixtureHidDevice programming = keyboard;
     programming.reportDescriptor = SampleDescriptors::keypad();
-    programming.node = FixtureNode::Fifo;
     return SimulatedKeypadTree{tree.add(kKeyboardNode, keyboard),
                                tree.add(kProgrammingNode, programming)};
 }

@@ -9,7 +9,8 @@
 // The device tree of a simulated keypad, in the layout the keypad search reads below
 // HID_SYSROOT (<root>/sys/class/hidraw/..., <root>/dev/hidrawN). Like the real keypad it is
 // one USB device with two HID interfaces, both vendor 0xFFFF and product 0x0200:
-// - hidraw0, the keyboard interface (a boot keyboard), whose node is a plain empty file;
+// - hidraw0, the keyboard interface (a boot keyboard), whose node is a FIFO the simulator
+//   writes the acknowledgement keys to as input reports;
 // - hidraw1, the programming interface (Consumer Control 0x000C/0x0001 with a 32-byte output
 //   report without report ID), whose node is a FIFO the simulator reads the reports from.
 struct SimulatedKeypadTree {

@@ -3,6 +3,8 @@
 #include "tools/keypad-sim/KeypadResponder.h"
 #include "tools/keypad-sim/XKeyTyper.h"
 
+#include "device/BootKeyboard.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -106,12 +108,30 @@ int ExitStatusOf(int waitStatus) {
     return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : kSignalExitBase + WTERMSIG(waitStatus);
 }
 
+// True when DISPLAY names an X display to type on.
+bool DisplayNamed() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+// Presses and releases the key of `usage` on the keyboard node: the report of the key held,
+// then the report of all keys released, in one write. Nobody need read the node, and a FIFO
+// that nobody empties fills up: a failed write is no fault.
+void PressOnKeyboardNode(int fd, std::uint8_t usage) {
+    const BootKeyboardReport down = BootKeyboardKeysHeld({usage});
+    const BootKeyboardReport up = BootKeyboardKeysHeld({});
+    std::array<std::uint8_t, 2 * kBootKeyboardReportBytes> both;
+    std::copy(down.begin(), down.end(), both.begin());
+    std::copy(up.begin(), up.end(), both.begin() + kBootKeyboardReportBytes);
+    [[maybe_unused]] const ssize_t written = ::write(fd, both.data(), both.size());
+}
+
 class Simulator {
 public:
     explicit Simulator(const SimulatorOptions& options)
         : m_options(options), m_tree(options.dir), m_events(options.eventsFile, SimClock::now()),
           m_responder(options.ackPolicy, options.ackDelay, m_events) {
-        if (options.ackPolicy != AckPolicy::None) {
+        if (options.ackPolicy != AckPolicy::None && DisplayNamed()) {
             m_typer.emplace();
         }
         g_tree = &m_tree;
@@ -141,6 +161,12 @@ public:
         const Fd keepOpen(
             Checked(::open(tree.programmingNode.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC),
                     "cannot hold " + tree.programmingNode + " open"));
+        // Read and written by the simulator itself too, so that opening it never waits for a
+        // writer and a program reading it never sees its end.
+        const Fd keyboard(
+            Checked(::open(tree.keyboardNode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC),
+                    "cannot open " + tree.keyboardNode));
+        m_keyboardNode = keyboard.get();
         const Fd nodeEvents(
             Checked(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC), "cannot watch the node"));
         Checked(::inotify_add_watch(nodeEvents.get(), tree.programmingNode.c_str(),
@@ -151,7 +177,11 @@ public:
             Checked(::signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC), "cannot take signals"));
 
         Say("HID_SYSROOT=" + m_tree.path().string());
-        Say("keypad ready: programming node " + tree.programmingNode);
+        Say("keypad ready: programming node " + tree.programmingNode + ", keyboard node " +
+            tree.keyboardNode);
+        if (m_options.ackPolicy != AckPolicy::None && !m_typer) {
+            Say("no X display (DISPLAY is not set): acknowledgements go to the keyboard node only");
+        }
         m_events.add("ready", m_tree.path().string());
         if (!m_options.command.empty()) {
             m_child = Spawn(m_options.command, m_tree.path());
@@ -196,8 +226,13 @@ private:
 
     void typeDueAcknowledgements() {
         for (const AckKey key : m_responder.takeDueAcks()) {
-            m_typer->typeLetter(key == AckKey::A ? 'a' : 'b');
+            const bool isA = key == AckKey::A;
+            if (m_typer) {
+                m_typer->typeLetter(isA ? 'a' : 'b');
+            }
+            // Recorded before a reader of the keyboard node can act on it.
             m_responder.typed(key);
+            PressOnKeyboardNode(m_keyboardNode, isA ? kUsageKeyA : kUsageKeyB);
         }
     }
 
@@ -247,7 +282,8 @@ private:
     TreeDirectory m_tree;
     EventLog m_events;
     KeypadResponder m_responder;
-    std::optional<XKeyTyper> m_typer;
+    std::optional<XKeyTyper> m_typer; // none without an X display
+    int m_keyboardNode = -1;
     std::vector<std::uint8_t> m_pending; // bytes of an incomplete report
     pid_t m_child = 0;
     std::optional<int> m_exitStatus;

@@ -23,8 +23,10 @@ struct SimulatorOptions {
 
 // Runs the simulated keypad: builds its device tree, prints "HID_SYSROOT=<dir>" once the
 // programming node is being read, then reads output reports, stores the records they carry
-// and types the acknowledgements (see KeypadProtocol) until SIGINT, SIGTERM or SIGHUP, or
-// until `command` ends; then it lists the macro of every slot it was given. Readable lines go
+// and gives the acknowledgements (see KeypadProtocol) until SIGINT, SIGTERM or SIGHUP, or
+// until `command` ends; then it lists the macro of every slot it was given. An acknowledgement
+// is a key press and release on the keyboard node (two boot keyboard input reports), and is
+// also typed on the X display when DISPLAY names one. Readable lines go
 // to standard output, problems to standard error. The tree is removed at the end. Returns the exit
 // status: the command's, else 0; 1 when the simulator could not start.
 //
@@ -33,7 +35,8 @@ struct SimulatorOptions {
 //   opened / closed        a program opened or closed the programming node (opens or
 //                          closes in quick succession may show as one event)
 //   report <hex>           an output report arrived (33 bytes)
-//   ack A / ack B          the acknowledgement was typed (and handled by the X server)
+//   ack A / ack B          the acknowledgement was given (and handled by the X server, if
+//                          typed there)
 //   record <slot> <mmuu>…  a record was stored: slot, then each stroke as modifier and usage
 //   problem <text>         a report or a record was dropped
 int RunSimulator(const SimulatorOptions& options);

@@ -1,0 +1,67 @@
+#include "editor/StrokeNames.h"
+
+#include "editor/KeyboardTable.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t kByteFormatChars = 8;
+
+// The HID keyboard modifier byte, bit 0 first.
+constexpr std::array<std::string_view, 8> kModifierNames = {
+    "LCtrl", "LShift", "LAlt", "LWin", "RCtrl", "RShift", "RAlt", "RWin",
+};
+
+std::string ByteText(const char* pattern, unsigned value) {
+    char text[kByteFormatChars];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+// The legend of the first key of the editor's keyboard that sends `usage`.
+std::optional<std::string_view> UsageName(std::uint8_t usage) {
+    for (const KeyboardKey& key : kKeyboardKeys) {
+        if (key.codeString.size() < 2) {
+            continue;
+        }
+        const std::string_view digits = key.codeString.substr(1);
+        unsigned value = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error == std::errc() && end == digits.data() + digits.size() && value == usage) {
+            return key.baseText;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string DescribeStroke(const KeyStroke& stroke) {
+    std::string text;
+    for (std::size_t bit = 0; bit < kModifierNames.size(); ++bit) {
+        if ((stroke.modifier >> bit) & 1U) {
+            text.append(kModifierNames[bit]).append("+");
+        }
+    }
+    if (const std::optional<std::string_view> name = UsageName(stroke.usage)) {
+        return text.append(*name);
+    }
+    return text + "usage " + ByteText("0x%02X", stroke.usage);
+}
+
+std::string DescribeStrokes(std::span<const KeyStroke> strokes) {
+    std::string text;
+    const char* separator = "";
+    for (const KeyStroke& stroke : strokes) {
+        text += separator + DescribeStroke(stroke) + " (" + ByteText("%02X", stroke.modifier) +
+                " " + ByteText("%02X", stroke.usage) + ")";
+        separator = ", ";
+    }
+    return text;
+}
