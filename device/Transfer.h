@@ -30,6 +30,7 @@ inline constexpr std::uint8_t kStatusProgramOk = 4;
 inline constexpr std::uint8_t kStatusNoKeypad = 6; // set by the program command without keypad
 inline constexpr std::uint8_t kStatusProgramFailure = 7;
 
+inline constexpr unsigned kTickMs = 300;               // period of the keypad window's timer
 inline constexpr std::uint8_t kSearchPeriodTicks = 16; // also the delay after a refused command
 inline constexpr std::uint8_t kAckTimeoutTicks = 10;
 

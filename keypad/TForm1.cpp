@@ -2,6 +2,7 @@
 
 #include "editor/AltCodeText.h"
 #include "editor/TForm2.h"
+#include "keypad/SlotKeys.h"
 #include "platform/ErrorDisplay.h"
 #include "storage/SlotFiles.h"
 
@@ -13,14 +14,12 @@ namespace {
 constexpr int kClientWidth = 301;
 constexpr int kClientHeight = 521;
 constexpr unsigned kStartupWaitMs = 100;
-constexpr unsigned kTickMs = 300;
 constexpr int kAckBoxTabOrder = 1;
 constexpr int kModeButtonTabOrder = 3;
 constexpr int kScratchTabOrder = 2;
 
 const char* const kPlainPicture = "\\BMP\\1.bmp";
 const char* const kMarkedPicture = "\\BMP\\2.bmp";
-const char* const kModeCaptions[] = {"MOD0", "MOD1"};
 
 const TFont kFormFont{QStringLiteral("Tahoma"), 11, false, clBlack};
 const TFont kStatusFont{QStringLiteral("Tahoma"), 13, true, clBlack};

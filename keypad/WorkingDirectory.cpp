@@ -82,3 +82,9 @@ QStringList PrepareWorkingDirectory(const QString& workDir, const QString& pictu
     copyPictures(QDir(pictureSetDir).filePath(QStringLiteral("BMP")), root.filePath("BMP"), problems);
     return problems;
 }
+
+QString DefaultWorkingDirectory(const QString& xdgDataHome, const QString& home) {
+    const QString dataHome =
+        xdgDataHome.isEmpty() ? QDir(home).filePath(QStringLiteral(".local/share")) : xdgDataHome;
+    return QDir(dataHome).filePath(QStringLiteral("padprog"));
+}

@@ -11,3 +11,7 @@ QStringList PrepareWorkingDirectory(const QString& workDir, const QString& pictu
 
 // Every slot number that a key uses in either mode, ascending.
 QList<int> SlotsInUse();
+
+// The working directory padprog-launch prepares and starts padprog in: <xdgDataHome>/padprog,
+// or <home>/.local/share/padprog when `xdgDataHome` (the value of XDG_DATA_HOME) is empty.
+QString DefaultWorkingDirectory(const QString& xdgDataHome, const QString& home);

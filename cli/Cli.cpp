@@ -1,0 +1,63 @@
+#include "cli/Cli.h"
+
+#include "cli/Commands.h"
+#include "keypad/SlotKeys.h"
+
+#include <QDir>
+#include <QFile>
+
+int RunCli(const QStringList& arguments, CliSystem& system) {
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    if (!parsed.line) {
+        *system.err << CommandName(parsed.command) << ": " << parsed.error << '\n'
+                    << "Try \"" << CommandName(parsed.command) << " --help\".\n";
+        system.err->flush();
+        return kExitUsage;
+    }
+    const CommandLine& line = *parsed.line;
+    if (line.help) {
+        *system.out << HelpText(line.command);
+        system.out->flush();
+        return kExitOk;
+    }
+    if (line.version) {
+        *system.out << VersionText() << '\n';
+        system.out->flush();
+        return kExitOk;
+    }
+    int status = kExitFailure;
+    switch (line.command) {
+    case CliCommand::List:
+        status = RunList(line, system);
+        break;
+    case CliCommand::Program:
+        status = RunProgram(line, system);
+        break;
+    case CliCommand::Doctor:
+        status = RunDoctor(line, system);
+        break;
+    case CliCommand::None:
+        break;
+    }
+    system.out->flush();
+    system.err->flush();
+    return status;
+}
+
+QString WorkDirOf(const CommandLine& line, const CliSystem& system) {
+    return line.dir.isEmpty() ? system.defaultWorkDir : line.dir;
+}
+
+AnsiString AppPathOf(const QString& workDir) {
+    return QFile::encodeName(QDir(workDir).absolutePath()).toStdString();
+}
+
+QString SlotKeyText(int slot) {
+    const std::optional<SlotKey> owner = KeyOfSlot(slot);
+    if (!owner) {
+        return QStringLiteral("no key");
+    }
+    return QStringLiteral("%1 %2").arg(
+        QLatin1String(kModeCaptions[owner->modeFlag]),
+        QString::fromUtf8(owner->key->nameText.data(), qsizetype(owner->key->nameText.size())));
+}

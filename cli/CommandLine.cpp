@@ -1,0 +1,206 @@
+#include "cli/CommandLine.h"
+
+#include "keypad/WorkingDirectory.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr const char* kToolName = "padprog-cli";
+
+constexpr const char* kToolHelp =
+    "usage: padprog-cli COMMAND [option...]\n"
+    "       padprog-cli COMMAND --help | --help | --version\n"
+    "Lists, restores and diagnoses the macros of padprog's keypad from the command line.\n"
+    "\n"
+    "commands:\n"
+    "  list      show every slot of the working directory and its macro\n"
+    "  program   send the stored macros of slots to the keypad\n"
+    "  doctor    check the set-up and say what to do\n"
+    "\n"
+    "The working directory is $XDG_DATA_HOME/padprog (default ~/.local/share/padprog), the\n"
+    "one padprog-launch prepares; --dir DIR names another. HID_SYSROOT moves the search for\n"
+    "the keypad below another directory, as it does for padprog.\n"
+    "\n"
+    "exit status:\n"
+    "  0  success\n"
+    "  1  another failure\n"
+    "  2  wrong command line\n"
+    "  3  no keypad found\n"
+    "  4  no permission to open the keypad\n"
+    "  5  the keypad did not acknowledge a slot\n"
+    "  6  slot files missing, unreadable or disagreeing\n";
+
+constexpr const char* kListHelp =
+    "usage: padprog-cli list [--dir DIR]\n"
+    "Shows every slot of the working directory: its key (mode and key name), its stroke\n"
+    "count, the macro's text and its strokes (modifiers and key, with modifier byte and HID\n"
+    "usage). Slots whose files cannot be read or disagree are flagged with the reason.\n"
+    "  --dir DIR   the working directory (default: the one padprog-launch prepares)\n"
+    "Exit status 0, or 6 when a slot is flagged.\n";
+
+constexpr const char* kProgramHelp =
+    "usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]\n"
+    "       padprog-cli program --all [--include-empty] [--keep-going] [--dir DIR]\n"
+    "Sends the stored macros of the named slots, or of every slot that holds one, to the\n"
+    "keypad, as padprog's program button does, and waits for the keypad's acknowledgements\n"
+    "(A, then B, within about 3 s), read from its keyboard interface. Slot files are only read.\n"
+    "  --all            every slot that holds a macro\n"
+    "  --include-empty  with --all: the empty slots too, which clears their keys\n"
+    "  --keep-going     go on after a slot that fails (default: stop at the first)\n"
+    "  --dir DIR        the working directory (default: the one padprog-launch prepares)\n"
+    "One line per slot, a summary at the end. Exit status 0 only if every slot was\n"
+    "acknowledged; 3 no keypad, 4 no permission, 5 no acknowledgement, 6 bad slot files.\n";
+
+constexpr const char* kDoctorHelp =
+    "usage: padprog-cli doctor [--dir DIR]\n"
+    "Checks, one line each, what programming the keypad needs and says what to do: the\n"
+    "keypad's interfaces, whether you may open their nodes (and why not), its keyboard\n"
+    "interface, the working directory and its slot files, and the display.\n"
+    "  --dir DIR   the working directory (default: the one padprog-launch prepares)\n"
+    "Exit status 0 when the keypad can be programmed; else 3 no keypad, 4 no permission,\n"
+    "6 bad slot files.\n";
+
+struct CommandRow {
+    CliCommand command;
+    const char* name;
+    const char* help;
+};
+
+constexpr std::array kCommands{
+    CommandRow{CliCommand::None, nullptr, kToolHelp},
+    CommandRow{CliCommand::List, "list", kListHelp},
+    CommandRow{CliCommand::Program, "program", kProgramHelp},
+    CommandRow{CliCommand::Doctor, "doctor", kDoctorHelp},
+};
+
+const CommandRow& RowOf(CliCommand command) {
+    return *std::find_if(kCommands.begin(), kCommands.end(),
+                         [command](const CommandRow& row) { return row.command == command; });
+}
+
+ParsedCommandLine Wrong(CliCommand command, const QString& error) {
+    return ParsedCommandLine{std::nullopt, error, command};
+}
+
+// A flag of the program command, and the member it sets.
+struct ProgramFlag {
+    const char* name;
+    bool CommandLine::*member;
+};
+
+constexpr std::array kProgramFlags{
+    ProgramFlag{"--all", &CommandLine::all},
+    ProgramFlag{"--include-empty", &CommandLine::includeEmpty},
+    ProgramFlag{"--keep-going", &CommandLine::keepGoing},
+};
+
+// Reads a slot argument; an error text when it names no slot a key uses.
+std::optional<QString> AddSlot(const QString& argument, CommandLine& line) {
+    bool number = false;
+    const int slot = argument.toInt(&number);
+    if (!number || !SlotsInUse().contains(slot)) {
+        QStringList inUse;
+        for (const int used : SlotsInUse()) {
+            inUse << QString::number(used);
+        }
+        return QStringLiteral("\"%1\" is not a slot; the keys use slots %2")
+            .arg(argument, inUse.join(QStringLiteral(", ")));
+    }
+    if (!line.slotNumbers.contains(slot)) {
+        line.slotNumbers << slot;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> CheckProgramRequest(const CommandLine& line) {
+    if (line.all && !line.slotNumbers.isEmpty()) {
+        return QStringLiteral("name slots or give --all, not both");
+    }
+    if (!line.all && line.slotNumbers.isEmpty()) {
+        return QStringLiteral("name the slots to program, or give --all");
+    }
+    if (line.includeEmpty && !line.all) {
+        return QStringLiteral("--include-empty goes with --all");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
+    CommandLine line;
+    if (arguments.isEmpty()) {
+        return Wrong(CliCommand::None, QStringLiteral("no command given"));
+    }
+    const QString dirOption = QStringLiteral("--dir");
+    qsizetype next = 0;
+    const QString& first = arguments[next];
+    const auto command = std::find_if(kCommands.begin(), kCommands.end(), [&](const CommandRow& row) {
+        return row.name != nullptr && first == QLatin1String(row.name);
+    });
+    if (command != kCommands.end()) {
+        line.command = command->command;
+        ++next;
+    } else if (!first.startsWith(u'-')) {
+        return Wrong(CliCommand::None, QStringLiteral("unknown command \"%1\"").arg(first));
+    }
+
+    for (; next < arguments.size(); ++next) {
+        const QString& argument = arguments[next];
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            line.help = true;
+        } else if (argument == QLatin1String("--version")) {
+            line.version = true;
+        } else if (line.command != CliCommand::None &&
+                   (argument == dirOption || argument.startsWith(dirOption + u'='))) {
+            const bool separate = argument == dirOption;
+            if (separate && ++next == arguments.size()) {
+                return Wrong(line.command, QStringLiteral("--dir needs a directory"));
+            }
+            line.dir = separate ? arguments[next] : argument.mid(dirOption.size() + 1);
+            if (line.dir.isEmpty()) {
+                return Wrong(line.command, QStringLiteral("--dir needs a directory"));
+            }
+        } else if (const auto flag = std::find_if(
+                       kProgramFlags.begin(), kProgramFlags.end(),
+                       [&](const ProgramFlag& row) { return argument == QLatin1String(row.name); });
+                   line.command == CliCommand::Program && flag != kProgramFlags.end()) {
+            line.*(flag->member) = true;
+        } else if (argument.startsWith(u'-') && argument.size() > 1) {
+            return Wrong(line.command, QStringLiteral("unknown option \"%1\"").arg(argument));
+        } else if (line.command != CliCommand::Program) {
+            return Wrong(line.command, QStringLiteral("unexpected argument \"%1\"").arg(argument));
+        } else if (const std::optional<QString> error = AddSlot(argument, line)) {
+            return Wrong(line.command, *error);
+        }
+    }
+    if (line.help || line.version) {
+        return ParsedCommandLine{line, {}, line.command};
+    }
+    if (line.command == CliCommand::None) {
+        return Wrong(CliCommand::None, QStringLiteral("no command given"));
+    }
+    if (line.command == CliCommand::Program) {
+        if (const std::optional<QString> error = CheckProgramRequest(line)) {
+            return Wrong(line.command, *error);
+        }
+    }
+    return ParsedCommandLine{line, {}, line.command};
+}
+
+QString HelpText(CliCommand command) {
+    return QString::fromLatin1(RowOf(command).help);
+}
+
+QString VersionText() {
+    return QStringLiteral("%1 %2").arg(QLatin1String(kToolName), QLatin1String(PADPROG_VERSION));
+}
+
+QString CommandName(CliCommand command) {
+    const char* name = RowOf(command).name;
+    return name == nullptr ? QString::fromLatin1(kToolName)
+                           : QStringLiteral("%1 %2").arg(QLatin1String(kToolName),
+                                                         QLatin1String(name));
+}

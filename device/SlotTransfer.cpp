@@ -1,0 +1,116 @@
+#include "device/SlotTransfer.h"
+
+#include "device/BootKeyboard.h"
+#include "device/ProgRecord.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+QString SystemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes the report of one window of the record; the reason when it fails.
+std::optional<QString> WriteWindow(const SharedState& state, DeviceIo& io, ReportWindow window) {
+    const std::vector<std::uint8_t> report =
+        BuildOutputReport(state.Prog_Record, window, state.Out_Len);
+    errno = 0;
+    const std::int64_t written = io.write(state.Write_Handle, report);
+    if (written == static_cast<std::int64_t>(report.size())) {
+        return std::nullopt;
+    }
+    if (written < 0) {
+        return errno != 0 ? SystemError(errno) : QString();
+    }
+    return QStringLiteral("%1 of %2 bytes written").arg(written).arg(report.size());
+}
+
+SlotTransferOutcome Failed(SharedState& state, SlotTransferResult result, QString detail = {}) {
+    state.Prog_Step = kPhaseIdle;
+    return SlotTransferOutcome{result, std::move(detail)};
+}
+
+} // namespace
+
+InputReport HidrawInputSource::next(std::chrono::milliseconds timeout) {
+    pollfd watched{m_handle, POLLIN, 0};
+    const int ready = ::poll(&watched, 1, static_cast<int>(timeout.count()));
+    if (ready == 0 || (ready < 0 && errno == EINTR)) {
+        return InputReport{InputReport::Kind::TimedOut, {}, {}};
+    }
+    if (ready < 0) {
+        return InputReport{InputReport::Kind::Failed, {}, SystemError(errno)};
+    }
+    std::vector<std::uint8_t> bytes(m_maxReportBytes);
+    ssize_t count;
+    do {
+        count = ::read(m_handle, bytes.data(), bytes.size());
+    } while (count < 0 && errno == EINTR);
+    if (count < 0 && errno == EAGAIN) {
+        return InputReport{InputReport::Kind::TimedOut, {}, {}};
+    }
+    if (count <= 0) {
+        return InputReport{InputReport::Kind::Failed, {},
+                           count == 0 ? QStringLiteral("the device is gone") : SystemError(errno)};
+    }
+    bytes.resize(static_cast<std::size_t>(count));
+    return InputReport{InputReport::Kind::Report, std::move(bytes), {}};
+}
+
+SlotTransferOutcome TransferSlot(SharedState& state, DeviceIo& io,
+                                 InputReportSource& acknowledgements,
+                                 std::chrono::milliseconds timeout,
+                                 const std::function<TransferClock::time_point()>& now) {
+    using std::chrono::milliseconds;
+    KeyDownTracker keys;
+    // Key presses from before the first report acknowledge nothing; they only tell which keys
+    // are held.
+    for (;;) {
+        const InputReport waiting = acknowledgements.next(milliseconds(0));
+        if (waiting.kind == InputReport::Kind::Failed) {
+            return Failed(state, SlotTransferResult::InputFailed, waiting.error);
+        }
+        if (waiting.kind == InputReport::Kind::TimedOut) {
+            break;
+        }
+        keys.keyDowns(waiting.bytes);
+    }
+
+    state.Send_Req = 0;
+    state.Prog_Step = kPhaseFirstReport;
+    if (const std::optional<QString> error = WriteWindow(state, io, ReportWindow::First)) {
+        return Failed(state, SlotTransferResult::WriteFailed, *error);
+    }
+    const TransferClock::time_point deadline = now() + timeout;
+    for (;;) {
+        if (state.Prog_Step == kPhaseSecondReportDue) {
+            if (const std::optional<QString> error = WriteWindow(state, io, ReportWindow::Second)) {
+                return Failed(state, SlotTransferResult::WriteFailed, *error);
+            }
+            state.Prog_Step = kPhaseSecondReport;
+        }
+        if (state.Prog_Step == kPhaseAcknowledged) {
+            state.Prog_Step = kPhaseIdle;
+            return SlotTransferOutcome{SlotTransferResult::Acknowledged, {}};
+        }
+        const auto left = std::chrono::ceil<milliseconds>(deadline - now());
+        if (left <= milliseconds(0)) {
+            return Failed(state, state.Prog_Step == kPhaseFirstReport
+                                     ? SlotTransferResult::NoFirstAcknowledgement
+                                     : SlotTransferResult::NoSecondAcknowledgement);
+        }
+        const InputReport input = acknowledgements.next(left);
+        if (input.kind == InputReport::Kind::Failed) {
+            return Failed(state, SlotTransferResult::InputFailed, input.error);
+        }
+        for (const std::uint8_t usage : keys.keyDowns(input.bytes)) {
+            if (const int key = AckKeyOfUsage(usage); key != 0) {
+                AcknowledgementKeyDown(state, key);
+            }
+        }
+    }
+}

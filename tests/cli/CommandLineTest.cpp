@@ -1,0 +1,85 @@
+#include "CliTestSupport.h"
+
+#include <ostream>
+
+namespace {
+
+struct UsageCase {
+    const char* name;
+    QStringList arguments;
+    const char* error; // the line padprog-cli writes to its error output
+};
+
+void PrintTo(const UsageCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class WrongCommandLine : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(WrongCommandLine, IsAUsageErrorNamingTheFault) {
+    const UsageCase& test = GetParam();
+    const CliRun result = run(test.arguments);
+    EXPECT_EQ(result.status, kExitUsage);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.section(u'\n', 0, 0), test.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Usage, WrongCommandLine,
+    ::testing::Values(
+        UsageCase{"Nothing", {}, "padprog-cli: no command given"},
+        UsageCase{"UnknownCommand", {"flash"}, "padprog-cli: unknown command \"flash\""},
+        UsageCase{"UnknownOption", {"list", "--all"}, "padprog-cli list: unknown option \"--all\""},
+        UsageCase{"ArgumentToList", {"list", "8"}, "padprog-cli list: unexpected argument \"8\""},
+        UsageCase{"DirWithoutValue", {"doctor", "--dir"}, "padprog-cli doctor: --dir needs a directory"},
+        UsageCase{"EmptyDir", {"list", "--dir="}, "padprog-cli list: --dir needs a directory"},
+        UsageCase{"NoSlots", {"program"}, "padprog-cli program: name the slots to program, or give --all"},
+        UsageCase{"SlotsAndAll", {"program", "8", "--all"}, "padprog-cli program: name slots or give --all, not both"},
+        UsageCase{"IncludeEmptyAlone", {"program", "8", "--include-empty"}, "padprog-cli program: --include-empty goes with --all"},
+        UsageCase{"SlotNoKeyUses",
+                  {"program", "5"},
+                  "padprog-cli program: \"5\" is not a slot; the keys use slots 0, 1, 2, 3, 4, 8, 9, "
+                  "10, 13, 16, 17, 18, 19, 20, 24, 25, 26, 27, 28, 29, 32, 36, 40, 41, 42, 43"},
+        UsageCase{"SlotNotANumber", {"program", "8x"}, "padprog-cli program: \"8x\" is not a slot; the keys use slots 0, 1, 2, 3, 4, 8, 9, 10, 13, 16, 17, 18, 19, 20, 24, 25, 26, 27, 28, 29, 32, 36, 40, 41, 42, 43"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, HelpAndVersionForTheToolAndEachCommand) {
+    struct HelpCase {
+        QStringList arguments;
+        const char* firstLine;
+    };
+    for (const HelpCase& test : {
+             HelpCase{{"--help"}, "usage: padprog-cli COMMAND [option...]"},
+             HelpCase{{"-h"}, "usage: padprog-cli COMMAND [option...]"},
+             HelpCase{{"list", "--help"}, "usage: padprog-cli list [--dir DIR]"},
+             HelpCase{{"program", "--help"}, "usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
+             // Help wins over a command line that would be wrong.
+             HelpCase{{"program", "--all", "8", "--help"}, "usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
+             HelpCase{{"doctor", "--help"}, "usage: padprog-cli doctor [--dir DIR]"},
+             HelpCase{{"--version"}, "padprog-cli " PADPROG_VERSION},
+             HelpCase{{"doctor", "--version"}, "padprog-cli " PADPROG_VERSION},
+         }) {
+        SCOPED_TRACE(test.arguments.join(' ').toStdString());
+        const CliRun result = run(test.arguments);
+        EXPECT_EQ(result.status, kExitOk);
+        EXPECT_EQ(result.out.section(u'\n', 0, 0), test.firstLine);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(ParseCommandLine, TakesSlotsInOrderOnceAndTheDirInBothForms) {
+    const ParsedCommandLine parsed =
+        ParseCommandLine({"program", "9", "--dir=/w", "8", "9", "--keep-going"});
+    ASSERT_TRUE(parsed.line) << parsed.error.toStdString();
+    EXPECT_EQ(parsed.line->slotNumbers, (QList<int>{9, 8}));
+    EXPECT_EQ(parsed.line->dir, "/w");
+    EXPECT_TRUE(parsed.line->keepGoing);
+    EXPECT_FALSE(parsed.line->all);
+
+    const ParsedCommandLine all = ParseCommandLine({"program", "--all", "--include-empty", "--dir", "/v"});
+    ASSERT_TRUE(all.line) << all.error.toStdString();
+    EXPECT_TRUE(all.line->all && all.line->includeEmpty);
+    EXPECT_EQ(all.line->dir, "/v");
+}
+
+} // namespace
