@@ -24,7 +24,12 @@ OpenFailure OpenFailureOf(int error) {
 }
 
 OpenedNode PosixDeviceIo::open(const std::string& path, NodeAccess access) {
-    const int flags = access == NodeAccess::WriteNonBlocking ? O_WRONLY | O_NONBLOCK : O_RDWR;
+    int flags = O_RDWR;
+    if (access == NodeAccess::WriteNonBlocking) {
+        flags = O_WRONLY | O_NONBLOCK;
+    } else if (access == NodeAccess::ReadNonBlocking) {
+        flags = O_RDONLY | O_NONBLOCK;
+    }
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC);

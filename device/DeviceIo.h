@@ -10,6 +10,7 @@
 enum class NodeAccess : std::uint8_t {
     WriteNonBlocking, // write-only, non-blocking: the handle the search probes the keypad with
     ReadWrite,        // read and write, blocking: the handle output reports are written through
+    ReadNonBlocking,  // read-only, non-blocking: a handle input reports are read from
 };
 
 // Why a device node could not be opened.

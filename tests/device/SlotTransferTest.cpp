@@ -27,7 +27,7 @@ public:
     FakeKeypad(std::vector<Answer> answers, milliseconds delay)
         : m_answers(std::move(answers)), m_delay(delay) {}
 
-    DeviceHandle open(const std::string&, NodeAccess) override { return kNoHandle; }
+    OpenedNode open(const std::string&, NodeAccess) override { return {}; }
     void close(DeviceHandle) override {}
     std::int64_t write(DeviceHandle handle, std::span<const std::uint8_t> bytes) override {
         if (handle != kWriteHandle || m_refuseWrites) {
