@@ -12,12 +12,12 @@
 #include <chrono>
 
 struct CliSystem {
-    HidRoots roots;                      // where the keypad is looked for
-    DeviceIo* io = nullptr;              // device access; not owned
-    QString defaultWorkDir;              // the working directory without --dir
+    HidRoots roots;                          // where the keypad is looked for
+    DeviceIo* io = nullptr;                  // device access; not owned
+    QString defaultWorkDir;                  // the working directory without --dir
     std::chrono::milliseconds ackTimeout{0}; // how long a slot's acknowledgements may take
-    QTextStream* out = nullptr;          // listings, progress, check results; not owned
-    QTextStream* err = nullptr;          // errors; not owned
+    QTextStream* out = nullptr;              // listings, progress, check results; not owned
+    QTextStream* err = nullptr;              // errors; not owned
 };
 
 // Runs the command line `arguments` (without the program name); returns the exit status

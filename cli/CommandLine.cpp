@@ -137,9 +137,10 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     const QString dirOption = QStringLiteral("--dir");
     qsizetype next = 0;
     const QString& first = arguments[next];
-    const auto command = std::find_if(kCommands.begin(), kCommands.end(), [&](const CommandRow& row) {
-        return row.name != nullptr && first == QLatin1String(row.name);
-    });
+    const auto command =
+        std::find_if(kCommands.begin(), kCommands.end(), [&](const CommandRow& row) {
+            return row.name != nullptr && first == QLatin1String(row.name);
+        });
     if (command != kCommands.end()) {
         line.command = command->command;
         ++next;
@@ -200,7 +201,7 @@ QString VersionText() {
 
 QString CommandName(CliCommand command) {
     const char* name = RowOf(command).name;
-    return name == nullptr ? QString::fromLatin1(kToolName)
-                           : QStringLiteral("%1 %2").arg(QLatin1String(kToolName),
-                                                         QLatin1String(name));
+    return name == nullptr
+               ? QString::fromLatin1(kToolName)
+               : QStringLiteral("%1 %2").arg(QLatin1String(kToolName), QLatin1String(name));
 }

@@ -10,29 +10,29 @@
 
 // Exit statuses of padprog-cli.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;         // a failure of no kind below
-inline constexpr int kExitUsage = 2;           // the command line is wrong
-inline constexpr int kExitNoKeypad = 3;        // no keypad (or its keyboard interface) found
-inline constexpr int kExitNoPermission = 4;    // the keypad's nodes may not be opened
+inline constexpr int kExitFailure = 1;           // a failure of no kind below
+inline constexpr int kExitUsage = 2;             // the command line is wrong
+inline constexpr int kExitNoKeypad = 3;          // no keypad (or its keyboard interface) found
+inline constexpr int kExitNoPermission = 4;      // the keypad's nodes may not be opened
 inline constexpr int kExitNoAcknowledgement = 5; // a slot was not acknowledged
-inline constexpr int kExitBadSlotFiles = 6;    // slot files missing, unreadable or disagreeing
+inline constexpr int kExitBadSlotFiles = 6;      // slot files missing, unreadable or disagreeing
 
 enum class CliCommand { None, List, Program, Doctor };
 
 struct CommandLine {
     CliCommand command = CliCommand::None;
-    bool help = false;    // of the command, or of the tool when there is none
+    bool help = false; // of the command, or of the tool when there is none
     bool version = false;
-    QString dir;          // --dir; empty: the default working directory
+    QString dir;            // --dir; empty: the default working directory
     QList<int> slotNumbers; // program: the slots named, in order, each once
-    bool all = false;     // program --all
+    bool all = false;       // program --all
     bool includeEmpty = false;
     bool keepGoing = false;
 };
 
 struct ParsedCommandLine {
     std::optional<CommandLine> line;
-    QString error; // why the command line is wrong, when `line` is empty
+    QString error;                         // why the command line is wrong, when `line` is empty
     CliCommand command = CliCommand::None; // the command the error belongs to, if known
 };
 

@@ -24,8 +24,8 @@ QString MacroText(const SlotContent& content) {
         return QStringLiteral("cannot be read: ") + content.unreadable;
     }
     QString text = content.programmed()
-                       ? QStringLiteral("%1  \"%2\"").arg(StrokeCount(content.strokes.size()),
-                                                          content.displayText())
+                       ? QStringLiteral("%1  \"%2\"")
+                             .arg(StrokeCount(content.strokes.size()), content.displayText())
                        : QStringLiteral("blank");
     if (!content.strokes.empty()) {
         text += QStringLiteral("  ") + QString::fromStdString(DescribeStrokes(content.strokes));

@@ -2,6 +2,160 @@
 
 #include "cli/Commands.h"
 
-int RunProgram(const CommandLine&, CliSystem&) {
-    return kExitFailure;
+#include "device/AccessNotice.h"
+#include "device/BootKeyboard.h"
+#include "device/KeypadSession.h"
+#include "device/SlotTransfer.h"
+#include "keypad/WorkingDirectory.h"
+#include "storage/SlotContent.h"
+
+#include <QDir>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// "slot 8 (MOD1 7/Home, 2 strokes)".
+QString SlotTitle(const SlotContent& content) {
+    const auto count = static_cast<qsizetype>(content.strokes.size());
+    return QStringLiteral("slot %1 (%2, %3)")
+        .arg(content.slot)
+        .arg(SlotKeyText(content.slot),
+             count == 1 ? QStringLiteral("1 stroke") : QStringLiteral("%1 strokes").arg(count));
+}
+
+QString SecondsText(std::chrono::milliseconds time) {
+    return QString::number(static_cast<double>(time.count()) / 1000.0, 'g', 3);
+}
+
+QString OutcomeText(const SlotTransferOutcome& outcome, std::chrono::milliseconds timeout) {
+    const QString detail =
+        outcome.detail.isEmpty() ? QString() : QStringLiteral(": ") + outcome.detail;
+    switch (outcome.result) {
+    case SlotTransferResult::Acknowledged:
+        return QStringLiteral("programmed");
+    case SlotTransferResult::WriteFailed:
+        return QStringLiteral("FAILED, the report could not be written") + detail;
+    case SlotTransferResult::NoFirstAcknowledgement:
+        return QStringLiteral(
+                   "FAILED, no acknowledgement within %1 s (no A after the first report)")
+            .arg(SecondsText(timeout));
+    case SlotTransferResult::NoSecondAcknowledgement:
+        return QStringLiteral("FAILED, no acknowledgement within %1 s (A came, no B after the "
+                              "second report)")
+            .arg(SecondsText(timeout));
+    case SlotTransferResult::InputFailed:
+        return QStringLiteral("FAILED, the keypad's keyboard interface could not be read") + detail;
+    }
+    return {};
+}
+
+// The slots to send, read and checked; the unreadable ones are reported on the error output.
+std::vector<SlotContent> ReadRequestedSlots(const CommandLine& line, const AnsiString& appPath,
+                                            CliSystem& system, int& unreadable) {
+    std::vector<SlotContent> toSend;
+    const QList<int> requested = line.all ? SlotsInUse() : line.slotNumbers;
+    for (const int slot : requested) {
+        SlotContent content = ReadSlotContent(appPath, slot);
+        if (!content.readable()) {
+            ++unreadable;
+            *system.err << CommandName(line.command) << ": slot " << slot
+                        << " cannot be read: " << content.unreadable << '\n';
+        } else if (!line.all || line.includeEmpty || content.programmed()) {
+            toSend.push_back(std::move(content));
+        }
+    }
+    return toSend;
+}
+
+// Why the keypad cannot be programmed, and the exit status that says so.
+int ReportSessionProblem(const KeypadSession& session, const CommandLine& line, CliSystem& system) {
+    const QString name = CommandName(line.command);
+    const QString hint = QStringLiteral("\n\"padprog-cli doctor\" checks the set-up.\n");
+    switch (session.problem()) {
+    case KeypadSessionProblem::NoKeypad:
+        *system.err << name << ": no keypad found (a USB HID device ffff:0200, version 0x0101); "
+                    << "is it plugged in?" << hint;
+        return kExitNoKeypad;
+    case KeypadSessionProblem::NoKeyboardInterface:
+        *system.err << name << ": the keypad at "
+                    << QString::fromStdString(session.keypad()->devicePath)
+                    << " has no keyboard interface, so its acknowledgements cannot be read" << hint;
+        return kExitNoKeypad;
+    case KeypadSessionProblem::Refused:
+        *system.err << name << ": " << AccessProblemMessage(*session.refused()) << hint;
+        return kExitNoPermission;
+    case KeypadSessionProblem::NotOpened:
+        *system.err << name << ": the keypad at "
+                    << QString::fromStdString(session.keypad()->devicePath)
+                    << " could not be opened"
+                    << (session.openError() != 0
+                            ? QStringLiteral(": ") +
+                                  QString::fromLocal8Bit(std::strerror(session.openError()))
+                            : QStringLiteral(" (is another program using it?)"))
+                    << hint;
+        return kExitFailure;
+    case KeypadSessionProblem::None:
+        break;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int RunProgram(const CommandLine& line, CliSystem& system) {
+    const QString workDir = WorkDirOf(line, system);
+    int unreadable = 0;
+    const std::vector<SlotContent> toSend =
+        ReadRequestedSlots(line, AppPathOf(workDir), system, unreadable);
+    if (unreadable > 0 && !line.keepGoing) {
+        *system.err << CommandName(line.command) << ": nothing sent; " << unreadable
+                    << " slot(s) of " << QDir(workDir).absolutePath()
+                    << " cannot be read (--keep-going sends the others)\n";
+        return kExitBadSlotFiles;
+    }
+
+    SharedState state;
+    KeypadSession session(state, system.roots, *system.io);
+    if (session.problem() != KeypadSessionProblem::None) {
+        return ReportSessionProblem(session, line, system);
+    }
+    HidrawInputSource acknowledgements(session.keyboardHandle(), kBootKeyboardReportBytes);
+    const auto now = [] { return TransferClock::now(); };
+
+    int status = unreadable > 0 ? kExitBadSlotFiles : kExitOk;
+    int programmed = 0;
+    int failed = 0;
+    for (const SlotContent& content : toSend) {
+        state.Prog_Record = content.record;
+        const SlotTransferOutcome outcome =
+            TransferSlot(state, *system.io, acknowledgements, system.ackTimeout, now);
+        *system.out << SlotTitle(content) << ": " << OutcomeText(outcome, system.ackTimeout)
+                    << '\n';
+        system.out->flush();
+        if (outcome.result == SlotTransferResult::Acknowledged) {
+            ++programmed;
+            continue;
+        }
+        ++failed;
+        if (status == kExitOk) {
+            status = kExitNoAcknowledgement;
+        }
+        if (!line.keepGoing) {
+            break;
+        }
+    }
+    const auto sent = static_cast<int>(toSend.size());
+    *system.out << QStringLiteral("%1 of %2 slots programmed").arg(programmed).arg(sent);
+    if (failed > 0) {
+        *system.out << QStringLiteral(", %1 failed").arg(failed);
+    }
+    if (programmed + failed < sent) {
+        *system.out << QStringLiteral(", %1 not tried").arg(sent - programmed - failed);
+    }
+    if (unreadable > 0) {
+        *system.out << QStringLiteral(", %1 could not be read").arg(unreadable);
+    }
+    *system.out << '\n';
+    return status;
 }

@@ -54,7 +54,8 @@ InputReport HidrawInputSource::next(std::chrono::milliseconds timeout) {
         return InputReport{InputReport::Kind::TimedOut, {}, {}};
     }
     if (count <= 0) {
-        return InputReport{InputReport::Kind::Failed, {},
+        return InputReport{InputReport::Kind::Failed,
+                           {},
                            count == 0 ? QStringLiteral("the device is gone") : SystemError(errno)};
     }
     bytes.resize(static_cast<std::size_t>(count));

@@ -6,9 +6,9 @@
 // rule and the time-out are the window's: the first report is answered by A, the second by
 // B (or A), and both must arrive within kAckTimeoutTicks ticks of the first write.
 
-#include "state/SharedState.h"
 #include "device/DeviceIo.h"
 #include "device/Transfer.h"
+#include "state/SharedState.h"
 
 #include <QString>
 #include <chrono>
@@ -41,7 +41,9 @@ public:
 // The input reports of an open hidraw node (or a FIFO standing in for one), one read each.
 class HidrawInputSource final : public InputReportSource {
 public:
-    // `handle` is open for reading, non-blocking; not owned. `maxReportBytes` bounds a report.
+    // `handle` is open for reading, non-blocking; not owned. A read takes at most
+    // `maxReportBytes`: hidraw hands out one report per read (cut to that length), and a FIFO
+    // standing in for a node as much as it holds.
     HidrawInputSource(DeviceHandle handle, std::size_t maxReportBytes)
         : m_handle(handle), m_maxReportBytes(maxReportBytes) {}
     InputReport next(std::chrono::milliseconds timeout) override;
@@ -54,10 +56,10 @@ private:
 // How programming one slot ended.
 enum class SlotTransferResult : std::uint8_t {
     Acknowledged,
-    WriteFailed,           // a report could not be written
-    NoFirstAcknowledgement, // the keypad did not answer the first report in time
+    WriteFailed,             // a report could not be written
+    NoFirstAcknowledgement,  // the keypad did not answer the first report in time
     NoSecondAcknowledgement, // it answered the first report but not the second in time
-    InputFailed,           // the keyboard interface could not be read
+    InputFailed,             // the keyboard interface could not be read
 };
 
 struct SlotTransferOutcome {

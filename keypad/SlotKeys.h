@@ -10,7 +10,7 @@
 inline constexpr const char* kModeCaptions[] = {"MOD0", "MOD1"};
 
 struct SlotKey {
-    int modeFlag = 0;              // the mode in which the key opens the slot
+    int modeFlag = 0;               // the mode in which the key opens the slot
     const KeypadKey* key = nullptr; // a row of kKeypadKeys
 };
 

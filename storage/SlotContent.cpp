@@ -33,8 +33,8 @@ void BuildRecord(const AnsiString& appPath, SlotContent& content) {
             }
         }
     } catch (const StrokeLimitError& error) {
-        content.unreadable = QStringLiteral("%1: %2").arg(
-            KeyNumFile(appPath, content.slot), error.message());
+        content.unreadable =
+            QStringLiteral("%1: %2").arg(KeyNumFile(appPath, content.slot), error.message());
         return;
     }
     for (qsizetype i = 0; i < content.keyNum.size(); ++i) {

@@ -7,6 +7,12 @@
 #include <QStringList>
 #include <QTextStream>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Test failures show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 // What one run of padprog-cli gave.
 struct CliRun {

@@ -31,16 +31,27 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownCommand", {"flash"}, "padprog-cli: unknown command \"flash\""},
         UsageCase{"UnknownOption", {"list", "--all"}, "padprog-cli list: unknown option \"--all\""},
         UsageCase{"ArgumentToList", {"list", "8"}, "padprog-cli list: unexpected argument \"8\""},
-        UsageCase{"DirWithoutValue", {"doctor", "--dir"}, "padprog-cli doctor: --dir needs a directory"},
+        UsageCase{
+            "DirWithoutValue", {"doctor", "--dir"}, "padprog-cli doctor: --dir needs a directory"},
         UsageCase{"EmptyDir", {"list", "--dir="}, "padprog-cli list: --dir needs a directory"},
-        UsageCase{"NoSlots", {"program"}, "padprog-cli program: name the slots to program, or give --all"},
-        UsageCase{"SlotsAndAll", {"program", "8", "--all"}, "padprog-cli program: name slots or give --all, not both"},
-        UsageCase{"IncludeEmptyAlone", {"program", "8", "--include-empty"}, "padprog-cli program: --include-empty goes with --all"},
-        UsageCase{"SlotNoKeyUses",
-                  {"program", "5"},
-                  "padprog-cli program: \"5\" is not a slot; the keys use slots 0, 1, 2, 3, 4, 8, 9, "
-                  "10, 13, 16, 17, 18, 19, 20, 24, 25, 26, 27, 28, 29, 32, 36, 40, 41, 42, 43"},
-        UsageCase{"SlotNotANumber", {"program", "8x"}, "padprog-cli program: \"8x\" is not a slot; the keys use slots 0, 1, 2, 3, 4, 8, 9, 10, 13, 16, 17, 18, 19, 20, 24, 25, 26, 27, 28, 29, 32, 36, 40, 41, 42, 43"}),
+        UsageCase{"NoSlots",
+                  {"program"},
+                  "padprog-cli program: name the slots to program, or give --all"},
+        UsageCase{"SlotsAndAll",
+                  {"program", "8", "--all"},
+                  "padprog-cli program: name slots or give --all, not both"},
+        UsageCase{"IncludeEmptyAlone",
+                  {"program", "8", "--include-empty"},
+                  "padprog-cli program: --include-empty goes with --all"},
+        UsageCase{
+            "SlotNoKeyUses",
+            {"program", "5"},
+            "padprog-cli program: \"5\" is not a slot; the keys use slots 0, 1, 2, 3, 4, 8, 9, "
+            "10, 13, 16, 17, 18, 19, 20, 24, 25, 26, 27, 28, 29, 32, 36, 40, 41, 42, 43"},
+        UsageCase{"SlotNotANumber",
+                  {"program", "8x"},
+                  "padprog-cli program: \"8x\" is not a slot; the keys use slots 0, 1, 2, 3, 4, 8, "
+                  "9, 10, 13, 16, 17, 18, 19, 20, 24, 25, 26, 27, 28, 29, 32, 36, 40, 41, 42, 43"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, HelpAndVersionForTheToolAndEachCommand) {
@@ -52,9 +63,11 @@ TEST_F(CliTest, HelpAndVersionForTheToolAndEachCommand) {
              HelpCase{{"--help"}, "usage: padprog-cli COMMAND [option...]"},
              HelpCase{{"-h"}, "usage: padprog-cli COMMAND [option...]"},
              HelpCase{{"list", "--help"}, "usage: padprog-cli list [--dir DIR]"},
-             HelpCase{{"program", "--help"}, "usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
+             HelpCase{{"program", "--help"},
+                      "usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
              // Help wins over a command line that would be wrong.
-             HelpCase{{"program", "--all", "8", "--help"}, "usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
+             HelpCase{{"program", "--all", "8", "--help"},
+                      "usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
              HelpCase{{"doctor", "--help"}, "usage: padprog-cli doctor [--dir DIR]"},
              HelpCase{{"--version"}, "padprog-cli " PADPROG_VERSION},
              HelpCase{{"doctor", "--version"}, "padprog-cli " PADPROG_VERSION},
@@ -76,7 +89,8 @@ TEST(ParseCommandLine, TakesSlotsInOrderOnceAndTheDirInBothForms) {
     EXPECT_TRUE(parsed.line->keepGoing);
     EXPECT_FALSE(parsed.line->all);
 
-    const ParsedCommandLine all = ParseCommandLine({"program", "--all", "--include-empty", "--dir", "/v"});
+    const ParsedCommandLine all =
+        ParseCommandLine({"program", "--all", "--include-empty", "--dir", "/v"});
     ASSERT_TRUE(all.line) << all.error.toStdString();
     EXPECT_TRUE(all.line->all && all.line->includeEmpty);
     EXPECT_EQ(all.line->dir, "/v");

@@ -1,6 +1,6 @@
+#include "device/SlotTransfer.h"
 #include "device/BootKeyboard.h"
 #include "device/ProgRecord.h"
-#include "device/SlotTransfer.h"
 
 #include <QStringList>
 #include <deque>
@@ -57,7 +57,9 @@ public:
     }
 
     // A key press the keypad sent before the transfer started.
-    void sendNow(const BootKeyboardReport& report) { m_input.push_back({m_now, {report.begin(), report.end()}}); }
+    void sendNow(const BootKeyboardReport& report) {
+        m_input.push_back({m_now, {report.begin(), report.end()}});
+    }
 
     TransferClock::time_point now() const { return m_now; }
     const std::vector<std::vector<std::uint8_t>>& written() const { return m_written; }
@@ -121,20 +123,31 @@ TEST_P(KeypadAnswers, DecideTheOutcomeAsInTheKeypadWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, KeypadAnswers,
     ::testing::Values(
-        AnswerCase{"AThenB", {{kPressA, kReleased}, {kPressB, kReleased}}, SlotTransferResult::Acknowledged, 2},
-        AnswerCase{"ATwice", {{kPressA, kReleased}, {kPressA, kReleased}}, SlotTransferResult::Acknowledged, 2},
-        AnswerCase{"OnlyA", {{kPressA, kReleased}, {}}, SlotTransferResult::NoSecondAcknowledgement, 2},
+        AnswerCase{"AThenB",
+                   {{kPressA, kReleased}, {kPressB, kReleased}},
+                   SlotTransferResult::Acknowledged,
+                   2},
+        AnswerCase{"ATwice",
+                   {{kPressA, kReleased}, {kPressA, kReleased}},
+                   SlotTransferResult::Acknowledged,
+                   2},
+        AnswerCase{
+            "OnlyA", {{kPressA, kReleased}, {}}, SlotTransferResult::NoSecondAcknowledgement, 2},
         AnswerCase{"Silent", {}, SlotTransferResult::NoFirstAcknowledgement, 1},
         // B acknowledges only the second report.
         AnswerCase{"BFirst", {{kPressB, kReleased}}, SlotTransferResult::NoFirstAcknowledgement, 1},
         // A key still held is pressed once, however many reports hold it.
-        AnswerCase{"AHeld", {{kPressA, kPressA}, {kPressA}}, SlotTransferResult::NoSecondAcknowledgement, 2},
+        AnswerCase{"AHeld",
+                   {{kPressA, kPressA}, {kPressA}},
+                   SlotTransferResult::NoSecondAcknowledgement,
+                   2},
         // Other keys, and A among them, as a keyboard sends them.
-        AnswerCase{"AmongOtherKeys",
-                   {{BootKeyboardKeysHeld({0x1E}), BootKeyboardKeysHeld({0x1E, kUsageKeyA}), kReleased},
-                    {kPressB}},
-                   SlotTransferResult::Acknowledged,
-                   2}),
+        AnswerCase{
+            "AmongOtherKeys",
+            {{BootKeyboardKeysHeld({0x1E}), BootKeyboardKeysHeld({0x1E, kUsageKeyA}), kReleased},
+             {kPressB}},
+            SlotTransferResult::Acknowledged,
+            2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SlotTransfer, WritesTheTwoReportsOfTheRecordByteForByte) {
@@ -142,8 +155,10 @@ TEST(SlotTransfer, WritesTheTwoReportsOfTheRecordByteForByte) {
     SharedState state = KeypadFound();
     ASSERT_EQ(Transfer(state, keypad).result, SlotTransferResult::Acknowledged);
     ASSERT_EQ(keypad.written().size(), 2U);
-    EXPECT_EQ(keypad.written()[0], BuildOutputReport(state.Prog_Record, ReportWindow::First, kReportBytes));
-    EXPECT_EQ(keypad.written()[1], BuildOutputReport(state.Prog_Record, ReportWindow::Second, kReportBytes));
+    EXPECT_EQ(keypad.written()[0],
+              BuildOutputReport(state.Prog_Record, ReportWindow::First, kReportBytes));
+    EXPECT_EQ(keypad.written()[1],
+              BuildOutputReport(state.Prog_Record, ReportWindow::Second, kReportBytes));
 }
 
 TEST(SlotTransfer, AKeyPressedBeforeTheFirstReportAcknowledgesNothing) {

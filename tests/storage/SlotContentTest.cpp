@@ -35,7 +35,9 @@ protected:
     void put(const QString& name, const QStringList& lines) {
         writeFileBytes(m_dir.file("log/" + name), Lines(lines));
     }
-    SlotContent read(int slot = 8) const { return ReadSlotContent(m_dir.path().toStdString(), slot); }
+    SlotContent read(int slot = 8) const {
+        return ReadSlotContent(m_dir.path().toStdString(), slot);
+    }
 
     ScopedWorkDir m_dir;
 };
@@ -54,38 +56,38 @@ TEST_P(SlotAgreement, IsCheckedAcrossTheThreeFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, SlotAgreement,
-    ::testing::Values(
-        SlotCase{"Consistent", {"Shift+A", "b"}, {"2,04", "0,05"}, {"7", "1"}, {}},
-        SlotCase{"Blank", {}, {}, {}, {}},
-        // One Alt-code segment stands for one stroke per digit.
-        SlotCase{"AltCode", {"Alt+9+4"}, {"132,97", "132,92"}, {"7"}, {}},
-        // Saved while Shift was locked: a last line of modifiers without a stroke.
-        SlotCase{"ModifierLine", {"a", "Shift+"}, {"0,04"}, {"1", "6"}, {}},
-        SlotCase{"LineBufShort",
-                 {"a", "b"},
-                 {"0,04", "0,05"},
-                 {"1"},
-                 {"KeyCode has 2 lines, LineBuf 1 line"}},
-        SlotCase{"LineBufWrongLength",
-                 {"Shift+A"},
-                 {"2,04"},
-                 {"3"},
-                 {"LineBuf line 1 gives 3 characters, KeyCode line 1 has 7"}},
-        SlotCase{"LineBufNotANumber",
-                 {"a"},
-                 {"0,04"},
-                 {"one"},
-                 {"LineBuf line 1 is \"one\", not a number"}},
-        SlotCase{"StrokesShownBlank",
-                 {},
-                 {"0,04", "0,05"},
-                 {},
-                 {"KeyNum has 2 strokes but KeyCode is empty, so the key shows as blank"}},
-        SlotCase{"SegmentsWithoutStrokes",
-                 {"a", "b", "c"},
-                 {"0,04"},
-                 {"1", "1", "1"},
-                 {"KeyCode has 3 lines for 1 stroke"}}),
+    ::testing::Values(SlotCase{"Consistent", {"Shift+A", "b"}, {"2,04", "0,05"}, {"7", "1"}, {}},
+                      SlotCase{"Blank", {}, {}, {}, {}},
+                      // One Alt-code segment stands for one stroke per digit.
+                      SlotCase{"AltCode", {"Alt+9+4"}, {"132,97", "132,92"}, {"7"}, {}},
+                      // Saved while Shift was locked: a last line of modifiers without a stroke.
+                      SlotCase{"ModifierLine", {"a", "Shift+"}, {"0,04"}, {"1", "6"}, {}},
+                      SlotCase{"LineBufShort",
+                               {"a", "b"},
+                               {"0,04", "0,05"},
+                               {"1"},
+                               {"KeyCode has 2 lines, LineBuf 1 line"}},
+                      SlotCase{"LineBufWrongLength",
+                               {"Shift+A"},
+                               {"2,04"},
+                               {"3"},
+                               {"LineBuf line 1 gives 3 characters, KeyCode line 1 has 7"}},
+                      SlotCase{"LineBufNotANumber",
+                               {"a"},
+                               {"0,04"},
+                               {"one"},
+                               {"LineBuf line 1 is \"one\", not a number"}},
+                      SlotCase{
+                          "StrokesShownBlank",
+                          {},
+                          {"0,04", "0,05"},
+                          {},
+                          {"KeyNum has 2 strokes but KeyCode is empty, so the key shows as blank"}},
+                      SlotCase{"SegmentsWithoutStrokes",
+                               {"a", "b", "c"},
+                               {"0,04"},
+                               {"1", "1", "1"},
+                               {"KeyCode has 3 lines for 1 stroke"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SlotContentTest, GivesTheStrokesAndTheRecordTheKeypadWouldGet) {
@@ -105,8 +107,9 @@ TEST_F(SlotContentTest, GivesTheStrokesAndTheRecordTheKeypadWouldGet) {
 TEST_F(SlotContentTest, SaysWhyASlotCannotBeRead) {
     put("KeyCode8.txt", {"a", "b"});
     put("LineBuf8.txt", {"1", "1"});
-    EXPECT_EQ(read().unreadable, QStringLiteral("Cannot open file \"%1\". No such file or directory")
-                                     .arg(m_dir.file("log/KeyNum8.txt")));
+    EXPECT_EQ(read().unreadable,
+              QStringLiteral("Cannot open file \"%1\". No such file or directory")
+                  .arg(m_dir.file("log/KeyNum8.txt")));
 
     put("KeyNum8.txt", {"0,04", "0;05"});
     const QString notANumber = read().unreadable;
@@ -119,7 +122,8 @@ TEST_F(SlotContentTest, SaysWhyASlotCannotBeRead) {
     }
     put("KeyNum8.txt", tooMany);
     const QString overLimit = read().unreadable;
-    EXPECT_TRUE(overLimit.startsWith(m_dir.file("log/KeyNum8.txt") + ": ")) << overLimit.toStdString();
+    EXPECT_TRUE(overLimit.startsWith(m_dir.file("log/KeyNum8.txt") + ": "))
+        << overLimit.toStdString();
     EXPECT_TRUE(overLimit.contains("31 keystrokes")) << overLimit.toStdString();
 }
 

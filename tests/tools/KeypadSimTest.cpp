@@ -2,6 +2,9 @@
 #include "tools/keypad-sim/KeypadRecord.h"
 #include "tools/keypad-sim/SimulatedKeypadTree.h"
 
+#include "SimulatedKeypadProcess.h"
+
+#include "device/BootKeyboard.h"
 #include "device/DeviceIo.h"
 #include "device/KeypadSearch.h"
 #include "device/ProgRecord.h"
@@ -12,6 +15,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -236,6 +240,64 @@ TEST_F(SimulatedKeypadTreeSearch, AnotherVersionIsNotTheKeypad) {
 // open of a FIFO fails while nobody reads it.
 TEST_F(SimulatedKeypadTreeSearch, IsNotFoundWhileNobodyReadsTheNode) {
     EXPECT_EQ(search(kKeypadUsbVersion, false), 0);
+}
+
+constexpr int kAnswerMs = 5000;
+
+// The simulator as padprog-cli meets it: no X display, the acknowledgements as key presses on
+// the keyboard node.
+class KeyboardNode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_keypad.ready());
+        m_programming =
+            ::open(m_keypad.programmingNode().toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC);
+        m_keyboard = ::open(m_keypad.keyboardNode().toLocal8Bit().constData(),
+                            O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(m_programming, 0);
+        ASSERT_GE(m_keyboard, 0);
+    }
+    void TearDown() override {
+        ::close(m_programming);
+        ::close(m_keyboard);
+    }
+
+    void send(const KeypadReport& report) {
+        ASSERT_EQ(::write(m_programming, report.data(), report.size()),
+                  static_cast<ssize_t>(report.size()));
+    }
+
+    // The next `count` input reports, one read each as hidraw hands them out; fewer if they do
+    // not come within kAnswerMs of each other.
+    std::vector<BootKeyboardReport> received(std::size_t count) {
+        std::vector<BootKeyboardReport> reports;
+        pollfd watched{m_keyboard, POLLIN, 0};
+        while (reports.size() < count && ::poll(&watched, 1, kAnswerMs) > 0) {
+            BootKeyboardReport report{};
+            if (::read(m_keyboard, report.data(), report.size()) !=
+                static_cast<ssize_t>(report.size())) {
+                break;
+            }
+            reports.push_back(report);
+        }
+        return reports;
+    }
+
+    SimulatedKeypadProcess m_keypad{PADPROG_KEYPAD_SIM};
+    int m_programming = -1;
+    int m_keyboard = -1;
+};
+
+TEST_F(KeyboardNode, PressesAAfterTheFirstReportAndBAfterTheSecond) {
+    const ReportPair reports = ProgramSends({"2,04"}, 8);
+    const std::vector<BootKeyboardReport> pressA{BootKeyboardKeysHeld({kUsageKeyA}),
+                                                 BootKeyboardKeysHeld({})};
+    const std::vector<BootKeyboardReport> pressB{BootKeyboardKeysHeld({kUsageKeyB}),
+                                                 BootKeyboardKeysHeld({})};
+    send(reports.first);
+    EXPECT_EQ(received(pressA.size()), pressA);
+    send(reports.second);
+    EXPECT_EQ(received(pressB.size()), pressB);
 }
 
 } // namespace

@@ -6,13 +6,13 @@
 
 namespace {
 
-class ListTest : public CliTest {
+class ListCommandTest : public CliTest {
 protected:
-    ListTest() { m_system.defaultWorkDir = m_dir.path(); }
+    ListCommandTest() { m_system.defaultWorkDir = m_dir.path(); }
     PreparedWorkDir m_dir;
 };
 
-TEST_F(ListTest, ShowsEachSlotAndFlagsTheOnesThatDisagreeOrCannotBeRead) {
+TEST_F(ListCommandTest, ShowsEachSlotAndFlagsTheOnesThatDisagreeOrCannotBeRead) {
     m_dir.writeSlotFile("KeyCode8.txt", "Shift+A\r\nb\r\n");
     m_dir.writeSlotFile("KeyNum8.txt", "2,04\r\n0,05\r\n");
     m_dir.writeSlotFile("LineBuf8.txt", "7\r\n1\r\n");
@@ -27,27 +27,31 @@ TEST_F(ListTest, ShowsEachSlotAndFlagsTheOnesThatDisagreeOrCannotBeRead) {
     const QStringList lines = result.outLines();
     ASSERT_EQ(lines.size(), 27);
     EXPECT_EQ(lines[0], "slot  0  MOD1 NumLock  blank");
-    EXPECT_EQ(lines[5], "slot  8  MOD1 7/Home   2 strokes  \"Shift+Ab\"  LShift+a (02 04), b (00 05)");
+    EXPECT_EQ(lines[5],
+              "slot  8  MOD1 7/Home   2 strokes  \"Shift+Ab\"  LShift+a (02 04), b (00 05)");
     EXPECT_EQ(lines[6], "slot  9  MOD1 4        1 stroke  \"Esc\"  Esc (00 29)  -- files disagree: "
                         "LineBuf line 1 gives 1 characters, KeyCode line 1 has 3");
     EXPECT_EQ(lines[10], QStringLiteral("slot 17  MOD1 5        cannot be read: Cannot open file "
                                         "\"%1\". No such file or directory")
                              .arg(m_dir.slotFile("KeyNum17.txt")));
     EXPECT_EQ(lines[22], "slot 40  MOD0 ESC      blank");
-    EXPECT_EQ(lines[26], "26 slots: 2 hold a macro, 1 with files that disagree, 1 that cannot be read");
+    EXPECT_EQ(lines[26],
+              "26 slots: 2 hold a macro, 1 with files that disagree, 1 that cannot be read");
 }
 
-TEST_F(ListTest, AFreshWorkingDirectoryListsBlankSlotsInTheDefaultPlace) {
+TEST_F(ListCommandTest, AFreshWorkingDirectoryListsBlankSlotsInTheDefaultPlace) {
     const CliRun result = run({"list"});
     EXPECT_EQ(result.status, kExitOk);
-    EXPECT_EQ(result.outLines().last(), "26 slots: 0 hold a macro, 0 with files that disagree, 0 that cannot be read");
+    EXPECT_EQ(result.outLines().last(),
+              "26 slots: 0 hold a macro, 0 with files that disagree, 0 that cannot be read");
 }
 
-TEST_F(ListTest, AFolderWithoutSlotFilesIsNoWorkingDirectory) {
+TEST_F(ListCommandTest, AFolderWithoutSlotFilesIsNoWorkingDirectory) {
     const CliRun result = run({"list", "--dir", m_dir.file("BMP")});
     EXPECT_EQ(result.status, kExitBadSlotFiles);
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(result.err.startsWith("padprog-cli list: " + m_dir.file("BMP") + " holds no log folder"))
+    EXPECT_TRUE(
+        result.err.startsWith("padprog-cli list: " + m_dir.file("BMP") + " holds no log folder"))
         << result.err.toStdString();
 }
 

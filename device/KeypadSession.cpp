@@ -1,0 +1,48 @@
+#include "device/KeypadSession.h"
+
+#include "device/KeypadInterfaces.h"
+
+#include <cerrno>
+
+KeypadSession::KeypadSession(SharedState& state, const HidRoots& roots, DeviceIo& io)
+    : m_state(state), m_io(io) {
+    const std::vector<HidInterface> interfaces = ListHidInterfaces(roots);
+    m_keypad = FindKeypadInterface(interfaces);
+    if (!m_keypad) {
+        m_problem = KeypadSessionProblem::NoKeypad;
+        return;
+    }
+    m_keyboard = FindKeyboardInterface(interfaces, *m_keypad);
+    if (!m_keyboard) {
+        m_problem = KeypadSessionProblem::NoKeyboardInterface;
+        return;
+    }
+    const bool found = SearchKeypad(m_state, roots, m_io, &m_refused) != 0;
+    if (found && m_state.Write_Handle != kNoHandle) {
+        const OpenedNode keyboard = m_io.open(m_keyboard->devicePath, NodeAccess::ReadNonBlocking);
+        m_keyboardHandle = keyboard.handle;
+        if (keyboard.handle != kNoHandle) {
+            return;
+        }
+        if (keyboard.failure() == OpenFailure::Permission) {
+            m_refused = RefusedNode{m_keyboard->devicePath, NodeAccess::ReadNonBlocking};
+        }
+        m_openError = keyboard.error;
+    }
+    // Without a refusal the search passed the keypad over for an open that failed otherwise
+    // (absent, busy); its error is not known here.
+    m_problem = m_refused ? KeypadSessionProblem::Refused : KeypadSessionProblem::NotOpened;
+    close();
+}
+
+KeypadSession::~KeypadSession() {
+    close();
+}
+
+void KeypadSession::close() {
+    if (m_keyboardHandle != kNoHandle) {
+        m_io.close(m_keyboardHandle);
+        m_keyboardHandle = kNoHandle;
+    }
+    ReleaseKeypad(m_state, m_io);
+}

@@ -1,0 +1,200 @@
+// padprog-cli program against the simulated keypad: reports byte for byte, acknowledgements
+// read from the keypad's keyboard node (the simulator has no X display to type on).
+
+#include "CliTestSupport.h"
+#include "DeviceTestSupport.h"
+#include "SimulatedKeypadProcess.h"
+#include "TestSupport.h"
+#include "tools/hidfixture/HidFixtureTree.h"
+
+#include "device/ProgRecord.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <tuple>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kReportBytes = 33;
+constexpr int kProcessMs = 10000;
+constexpr auto kShortTimeout = 300ms;
+
+// The two reports of the record of `keyNum` for `slot`, as the simulator logs them.
+QStringList ReportsOf(const QStringList& keyNum, std::uint8_t slot) {
+    ProgRecordBytes record{};
+    BuildProgRecord(keyNum, slot, record);
+    QStringList reports;
+    for (const ReportWindow window : {ReportWindow::First, ReportWindow::Second}) {
+        const std::vector<std::uint8_t> report = BuildOutputReport(record, window, kReportBytes);
+        reports << "report " + QByteArray(reinterpret_cast<const char*>(report.data()),
+                                          static_cast<qsizetype>(report.size()))
+                                   .toHex()
+                                   .toUpper();
+    }
+    return reports;
+}
+
+class ProgramCommandTest : public CliTest {
+protected:
+    ProgramCommandTest() {
+        m_system.io = &m_io;
+        m_system.defaultWorkDir = m_dir.path();
+        // Long enough for a keypad that answers on a busy machine; the tests of a keypad that
+        // does not answer shorten it.
+        m_system.ackTimeout = 10s;
+        // Slot 8 holds two strokes, slot 41 one, slot 9 none but a line of held modifiers.
+        m_dir.writeSlotFile("KeyCode8.txt", "Shift+A\r\nb\r\n");
+        m_dir.writeSlotFile("KeyNum8.txt", "2,04\r\n0,05\r\n");
+        m_dir.writeSlotFile("LineBuf8.txt", "7\r\n1\r\n");
+        m_dir.writeSlotFile("KeyCode41.txt", "Esc\r\n");
+        m_dir.writeSlotFile("KeyNum41.txt", "0,41\r\n");
+        m_dir.writeSlotFile("LineBuf41.txt", "3\r\n");
+        m_dir.writeSlotFile("KeyCode9.txt", "Shift+\r\n");
+        m_dir.writeSlotFile("LineBuf9.txt", "6\r\n");
+    }
+
+    // Runs padprog-cli with the simulated keypad started with `options`.
+    CliRun runWithKeypad(const QStringList& arguments, const QStringList& options = {}) {
+        m_keypad = std::make_unique<SimulatedKeypadProcess>(PADPROG_KEYPAD_SIM, options);
+        EXPECT_TRUE(m_keypad->ready()) << "the simulated keypad did not start";
+        m_system.roots = m_keypad->roots();
+        return run(arguments);
+    }
+
+    QStringList exchange() const { return m_keypad->events({"report", "ack", "record"}); }
+
+    PreparedWorkDir m_dir;
+    ScriptedDeviceIo m_io;
+    std::unique_ptr<SimulatedKeypadProcess> m_keypad;
+};
+
+TEST_F(ProgramCommandTest,
+       AllSendsEverySlotThatHoldsAMacroAndReadsTheAcknowledgementsFromTheKeypad) {
+    const CliRun result = runWithKeypad({"program", "--all"});
+    EXPECT_EQ(result.status, kExitOk) << result.err.toStdString();
+    EXPECT_EQ(result.outLines(), (QStringList{
+                                     "slot 8 (MOD1 7/Home, 2 strokes): programmed",
+                                     "slot 9 (MOD1 4, 0 strokes): programmed",
+                                     "slot 41 (MOD0 Tab, 1 stroke): programmed",
+                                     "3 of 3 slots programmed",
+                                 }));
+    QStringList expected;
+    for (const auto& [keyNum, slot, record] :
+         {std::tuple{QStringList{"2,04", "0,05"}, 8, "record 8 0204 0005"},
+          std::tuple{QStringList{}, 9, "record 9"},
+          std::tuple{QStringList{"0,41"}, 41, "record 41 0029"}}) {
+        const QStringList reports = ReportsOf(keyNum, static_cast<std::uint8_t>(slot));
+        expected << reports[0] << "ack A" << reports[1] << record << "ack B";
+    }
+    EXPECT_EQ(exchange(), expected);
+}
+
+TEST_F(ProgramCommandTest, IncludeEmptyClearsTheBlankSlotsToo) {
+    const CliRun result = runWithKeypad({"program", "--all", "--include-empty"});
+    EXPECT_EQ(result.status, kExitOk) << result.err.toStdString();
+    EXPECT_EQ(result.outLines().last(), "26 of 26 slots programmed");
+    EXPECT_EQ(m_keypad->events({"record"}).size(), 26);
+}
+
+TEST_F(ProgramCommandTest, ASilentKeypadStopsAtTheFirstSlot) {
+    m_system.ackTimeout = kShortTimeout;
+    const CliRun result = runWithKeypad({"program", "41", "8"}, {"--no-ack"});
+    EXPECT_EQ(result.status, kExitNoAcknowledgement);
+    EXPECT_EQ(result.outLines(),
+              (QStringList{"slot 41 (MOD0 Tab, 1 stroke): FAILED, no acknowledgement within 0.3 s "
+                           "(no A after the first report)",
+                           "0 of 2 slots programmed, 1 failed, 1 not tried"}));
+    EXPECT_EQ(exchange(), ReportsOf({"0,41"}, 41).mid(0, 1));
+}
+
+TEST_F(ProgramCommandTest, AKeypadAnsweringOnlyAFailsEverySlotWithKeepGoing) {
+    m_system.ackTimeout = kShortTimeout;
+    const CliRun result =
+        runWithKeypad({"program", "8", "41", "--keep-going"}, {"--ack-first-only"});
+    EXPECT_EQ(result.status, kExitNoAcknowledgement);
+    const QString noB =
+        "FAILED, no acknowledgement within 0.3 s (A came, no B after the second report)";
+    EXPECT_EQ(result.outLines(), (QStringList{"slot 8 (MOD1 7/Home, 2 strokes): " + noB,
+                                              "slot 41 (MOD0 Tab, 1 stroke): " + noB,
+                                              "0 of 2 slots programmed, 2 failed"}));
+    // The keypad stored both: only its answer went missing.
+    EXPECT_EQ(m_keypad->events({"record"}), (QStringList{"record 8 0204 0005", "record 41 0029"}));
+}
+
+TEST_F(ProgramCommandTest, SlotFilesThatCannotBeReadSendNothing) {
+    ASSERT_TRUE(QFile::remove(m_dir.slotFile("KeyNum41.txt")));
+    const CliRun refused = runWithKeypad({"program", "8", "41"});
+    EXPECT_EQ(refused.status, kExitBadSlotFiles);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(
+        refused.err.startsWith("padprog-cli program: slot 41 cannot be read: Cannot open file"))
+        << refused.err.toStdString();
+    EXPECT_EQ(exchange(), QStringList());
+
+    // --keep-going sends the others, and the exit status still tells of the bad slot.
+    const CliRun others = run({"program", "8", "41", "--keep-going"});
+    EXPECT_EQ(others.status, kExitBadSlotFiles);
+    EXPECT_EQ(others.outLines().last(), "1 of 1 slots programmed, 1 could not be read");
+}
+
+TEST_F(ProgramCommandTest, WithoutAKeypadOrItsKeyboardInterfaceNothingIsSent) {
+    QTemporaryDir treeDir;
+    HidFixtureTree tree(treeDir.path().toStdString());
+    FixtureHidDevice keyboard;
+    keyboard.vendor = 0x046D;
+    keyboard.product = 0xC31C;
+    keyboard.reportDescriptor = SampleDescriptors::bootKeyboard();
+    tree.add(0, keyboard);
+    m_system.roots = tree.roots();
+    const CliRun none = run({"program", "8"});
+    EXPECT_EQ(none.status, kExitNoKeypad);
+    EXPECT_TRUE(none.err.startsWith("padprog-cli program: no keypad found"))
+        << none.err.toStdString();
+
+    // A keypad whose USB device has no keyboard interface.
+    tree.add(1);
+    const CliRun noKeyboard = run({"program", "8"});
+    EXPECT_EQ(noKeyboard.status, kExitNoKeypad);
+    EXPECT_TRUE(noKeyboard.err.startsWith("padprog-cli program: the keypad at " +
+                                          QString::fromStdString(tree.nodePath(1)) +
+                                          " has no keyboard interface"))
+        << noKeyboard.err.toStdString();
+}
+
+TEST_F(ProgramCommandTest, ARefusedKeyboardNodeIsNoPermission) {
+    m_keypad = std::make_unique<SimulatedKeypadProcess>(PADPROG_KEYPAD_SIM);
+    ASSERT_TRUE(m_keypad->ready());
+    m_system.roots = m_keypad->roots();
+    m_io.refuse(m_keypad->keyboardNode().toStdString(), NodeAccess::ReadNonBlocking);
+    const CliRun result = run({"program", "8"});
+    EXPECT_EQ(result.status, kExitNoPermission);
+    EXPECT_TRUE(
+        result.err.startsWith("padprog-cli program: The keypad is at " + m_keypad->keyboardNode()))
+        << result.err.toStdString();
+    EXPECT_EQ(exchange(), QStringList());
+}
+
+// The program itself, at the real time-out, finding the keypad through HID_SYSROOT and the
+// working directory through XDG_DATA_HOME.
+TEST_F(ProgramCommandTest, TheToolProgramsThroughHidSysroot) {
+    SimulatedKeypadProcess keypad(PADPROG_KEYPAD_SIM);
+    ASSERT_TRUE(keypad.ready());
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(QFile::link(m_dir.path(), dataHome.filePath("padprog")));
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HID_SYSROOT", keypad.root());
+    environment.insert("XDG_DATA_HOME", dataHome.path());
+    tool.setProcessEnvironment(environment);
+    tool.start(PADPROG_CLI, {"program", "8"});
+    ASSERT_TRUE(tool.waitForFinished(kProcessMs));
+    EXPECT_EQ(tool.exitCode(), kExitOk) << tool.readAllStandardError().toStdString();
+    EXPECT_EQ(tool.readAllStandardOutput(), "slot 8 (MOD1 7/Home, 2 strokes): programmed\n"
+                                            "1 of 1 slots programmed\n");
+    EXPECT_EQ(keypad.events({"record"}), QStringList{"record 8 0204 0005"});
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "SimulatedKeypadProcess.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kReadyDeadline = 10s;
+constexpr auto kPollPeriod = 20ms;
+constexpr int kStopMs = 5000;
+
+} // namespace
+
+SimulatedKeypadProcess::SimulatedKeypadProcess(const QString& program, const QStringList& options) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    m_process.setProcessEnvironment(environment);
+    m_process.setStandardOutputFile(m_dir.filePath(QStringLiteral("out")));
+    m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("err")));
+    m_process.start(program, QStringList(options)
+                                 << QStringLiteral("--dir") << root() << QStringLiteral("--events")
+                                 << m_dir.filePath(QStringLiteral("events")));
+    if (!m_process.waitForStarted()) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kReadyDeadline;
+    while (!(m_ready = !events({QStringLiteral("ready")}).isEmpty()) &&
+           m_process.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kPollPeriod);
+    }
+}
+
+SimulatedKeypadProcess::~SimulatedKeypadProcess() {
+    if (m_process.state() == QProcess::NotRunning) {
+        return;
+    }
+    m_process.terminate();
+    if (!m_process.waitForFinished(kStopMs)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+QStringList SimulatedKeypadProcess::events(const QStringList& kinds) const {
+    QFile file(m_dir.filePath(QStringLiteral("events")));
+    QStringList kept;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return kept;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        // "<ms> <kind> [<fields>]"
+        const QString event = QString::fromLatin1(line).section(u' ', 1);
+        if (kinds.contains(event.section(u' ', 0, 0))) {
+            kept << event;
+        }
+    }
+    return kept;
+}
