@@ -1,7 +1,5 @@
 #include "CliTestSupport.h"
 
-#include "TestSupport.h"
-
 #include <QFile>
 
 namespace {
@@ -13,12 +11,8 @@ protected:
 };
 
 TEST_F(ListCommandTest, ShowsEachSlotAndFlagsTheOnesThatDisagreeOrCannotBeRead) {
-    m_dir.writeSlotFile("KeyCode8.txt", "Shift+A\r\nb\r\n");
-    m_dir.writeSlotFile("KeyNum8.txt", "2,04\r\n0,05\r\n");
-    m_dir.writeSlotFile("LineBuf8.txt", "7\r\n1\r\n");
-    m_dir.writeSlotFile("KeyCode9.txt", "Esc\r\n");
-    m_dir.writeSlotFile("KeyNum9.txt", "0,41\r\n");
-    m_dir.writeSlotFile("LineBuf9.txt", "1\r\n");
+    WriteSlot(m_dir, 8, "Shift+A\r\nb\r\n", "2,04\r\n0,05\r\n", "7\r\n1\r\n");
+    WriteSlot(m_dir, 9, "Esc\r\n", "0,41\r\n", "1\r\n");
     ASSERT_TRUE(QFile::remove(m_dir.slotFile("KeyNum17.txt")));
 
     const CliRun result = run({"list", "--dir", m_dir.path()});

@@ -4,7 +4,6 @@
 #include "CliTestSupport.h"
 #include "DeviceTestSupport.h"
 #include "SimulatedKeypadProcess.h"
-#include "TestSupport.h"
 #include "tools/hidfixture/HidFixtureTree.h"
 
 #include "device/ProgRecord.h"
@@ -46,14 +45,9 @@ protected:
         // does not answer shorten it.
         m_system.ackTimeout = 10s;
         // Slot 8 holds two strokes, slot 41 one, slot 9 none but a line of held modifiers.
-        m_dir.writeSlotFile("KeyCode8.txt", "Shift+A\r\nb\r\n");
-        m_dir.writeSlotFile("KeyNum8.txt", "2,04\r\n0,05\r\n");
-        m_dir.writeSlotFile("LineBuf8.txt", "7\r\n1\r\n");
-        m_dir.writeSlotFile("KeyCode41.txt", "Esc\r\n");
-        m_dir.writeSlotFile("KeyNum41.txt", "0,41\r\n");
-        m_dir.writeSlotFile("LineBuf41.txt", "3\r\n");
-        m_dir.writeSlotFile("KeyCode9.txt", "Shift+\r\n");
-        m_dir.writeSlotFile("LineBuf9.txt", "6\r\n");
+        WriteSlot(m_dir, 8, "Shift+A\r\nb\r\n", "2,04\r\n0,05\r\n", "7\r\n1\r\n");
+        WriteSlot(m_dir, 41, "Esc\r\n", "0,41\r\n", "3\r\n");
+        WriteSlot(m_dir, 9, "Shift+\r\n", "", "6\r\n");
     }
 
     // Runs padprog-cli with the simulated keypad started with `options`.
