@@ -5,17 +5,25 @@
 
 #include "device/DeviceIo.h"
 #include "device/HidRoots.h"
+#include "platform/DisplayProbe.h"
+#include "platform/LoginSeat.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 #include <chrono>
+#include <functional>
+#include <sys/types.h>
 
 struct CliSystem {
     HidRoots roots;                          // where the keypad is looked for
     DeviceIo* io = nullptr;                  // device access; not owned
     QString defaultWorkDir;                  // the working directory without --dir
     std::chrono::milliseconds ackTimeout{0}; // how long a slot's acknowledgements may take
+    QString systemRoot;                      // prefix of the udev rule folders (HID_SYSROOT)
+    uid_t user = 0;                          // the user whose access is checked
+    std::function<SeatStatus()> seat;        // whether the user is at a local seat
+    std::function<DisplayStatus()> display;  // whether a display is reachable
     QTextStream* out = nullptr;              // listings, progress, check results; not owned
     QTextStream* err = nullptr;              // errors; not owned
 };

@@ -1,7 +1,319 @@
-// padprog-cli doctor: checks the set-up, one line per check.
+// padprog-cli doctor: checks what programming the keypad needs, one line per check, and says
+// what to do about each problem.
 
 #include "cli/Commands.h"
 
-int RunDoctor(const CommandLine&, CliSystem&) {
-    return kExitFailure;
+#include "device/AccessNotice.h"
+#include "device/KeypadInterfaces.h"
+#include "device/NodePermissions.h"
+#include "device/UdevRules.h"
+#include "keypad/WorkingDirectory.h"
+#include "storage/SlotContent.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstring>
+
+namespace {
+
+constexpr int kSlotFilesPerSlot = 3;
+constexpr int kHexDigits = 4;
+
+enum class Severity { Ok, Warning, Problem };
+
+// Writes the check lines and keeps the exit status: that of the first problem.
+class Checks {
+public:
+    explicit Checks(QTextStream& out) : m_out(out) {}
+
+    void ok(const QString& text) { line(QStringLiteral("ok      "), text); }
+    void warning(const QString& text) { line(QStringLiteral("warning "), text); }
+    void problem(const QString& text, int status) {
+        line(QStringLiteral("problem "), text);
+        if (m_status == kExitOk) {
+            m_status = status;
+        }
+    }
+    void report(Severity severity, const QString& text, int status) {
+        if (severity == Severity::Problem) {
+            problem(text, status);
+        } else if (severity == Severity::Warning) {
+            warning(text);
+        } else {
+            ok(text);
+        }
+    }
+    int status() const { return m_status; }
+
+private:
+    void line(const QString& label, const QString& text) { m_out << label << text << '\n'; }
+
+    QTextStream& m_out;
+    int m_status = kExitOk;
+};
+
+QString FromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Hex(std::uint32_t value) {
+    return QStringLiteral("0x") + IntToHex(value, kHexDigits);
+}
+
+QString BusName(std::uint16_t bus) {
+    return bus == kHidBusUsb ? QStringLiteral("USB") : QStringLiteral("bus ") + Hex(bus);
+}
+
+// "hidraw1 (/dev/hidraw1): USB ffff:0200 version 0x0101, collection 0x000C/0x0001".
+QString InterfaceText(const HidInterface& interface) {
+    return QStringLiteral("%1 (%2): %3, vendor %4 product %5 version %6, collection %7/%8")
+        .arg(QString::fromStdString(interface.nodeName),
+             QString::fromStdString(interface.devicePath), BusName(interface.bus),
+             Hex(interface.vendor), Hex(interface.product), Hex(interface.version),
+             Hex(interface.usagePage), Hex(interface.usage));
+}
+
+QString OpenPurpose(NodeAccess access) {
+    switch (access) {
+    case NodeAccess::WriteNonBlocking:
+        return QStringLiteral("writing");
+    case NodeAccess::ReadWrite:
+        return QStringLiteral("reading and writing");
+    case NodeAccess::ReadNonBlocking:
+        return QStringLiteral("reading");
+    }
+    return {};
+}
+
+struct KeypadFound {
+    std::optional<HidInterface> keypad;
+    std::optional<HidInterface> keyboard;
+};
+
+KeypadFound CheckInterfaces(const CliSystem& system, Checks& checks) {
+    const std::vector<HidInterface> interfaces = ListHidInterfaces(system.roots);
+    KeypadFound found{FindKeypadInterface(interfaces), std::nullopt};
+    if (found.keypad) {
+        found.keyboard = FindKeyboardInterface(interfaces, *found.keypad);
+    }
+    bool anyIds = false;
+    for (const HidInterface& interface : interfaces) {
+        if (!HasKeypadIds(interface)) {
+            continue;
+        }
+        anyIds = true;
+        if (found.keypad && interface.devicePath == found.keypad->devicePath &&
+            interface.collection == found.keypad->collection) {
+            checks.ok(QStringLiteral("keypad interface %1: the programming interface")
+                          .arg(InterfaceText(interface)));
+        } else if (found.keyboard && interface.devicePath == found.keyboard->devicePath &&
+                   interface.collection == found.keyboard->collection) {
+            checks.ok(
+                QStringLiteral(
+                    "keypad interface %1: the keyboard interface, which sends the acknowledgements")
+                    .arg(InterfaceText(interface)));
+        } else if (IsKeypadInterface(interface)) {
+            checks.warning(
+                QStringLiteral("keypad interface %1: another keypad, or one the search does not "
+                               "reach (it looks at the first %2 HID interfaces)")
+                    .arg(InterfaceText(interface))
+                    .arg(kMaxSearchedInterfaces));
+        } else {
+            checks.ok(
+                QStringLiteral("keypad interface %1: not used").arg(InterfaceText(interface)));
+        }
+    }
+    const QString classDir =
+        QString::fromStdString(system.roots.sysDir) + QStringLiteral("/class/hidraw");
+    if (!anyIds) {
+        checks.problem(QStringLiteral("no keypad among the %1 HID interfaces in %2: plug the "
+                                      "keypad in (lsusb lists it as ffff:0200)")
+                           .arg(interfaces.size())
+                           .arg(classDir),
+                       kExitNoKeypad);
+    } else if (!found.keypad) {
+        checks.problem(
+            QStringLiteral("none of these is the keypad padprog programs: a USB device ffff:0200 "
+                           "of version %1 with a Consumer Control collection (%2/%3)")
+                .arg(Hex(kKeypadIdentity.version), Hex(kKeypadIdentity.usagePage),
+                     Hex(kKeypadIdentity.usage)),
+            kExitNoKeypad);
+    } else if (!found.keyboard) {
+        checks.problem(
+            QStringLiteral("the keypad has no keyboard interface (a boot keyboard on the same USB "
+                           "device), so padprog-cli cannot read its acknowledgements"),
+            kExitNoKeypad);
+    }
+    return found;
+}
+
+// Opens the node as padprog does and closes it again; true when the user may open it.
+bool CheckOpen(const HidInterface& interface, std::initializer_list<NodeAccess> accesses,
+               const CliSystem& system, Checks& checks) {
+    const QString path = QString::fromStdString(interface.devicePath);
+    const QString permissions =
+        DescribeNodePermissions(ReadNodePermissions(interface.devicePath, system.user));
+    for (const NodeAccess access : accesses) {
+        const OpenedNode opened = system.io->open(interface.devicePath, access);
+        if (opened.handle != kNoHandle) {
+            system.io->close(opened.handle);
+            continue;
+        }
+        const QString reason = QString::fromLocal8Bit(std::strerror(opened.error));
+        if (opened.failure() == OpenFailure::Permission) {
+            checks.problem(QStringLiteral("%1: you may not open it for %2: %3 (%4)")
+                               .arg(path, OpenPurpose(access), reason, permissions),
+                           kExitNoPermission);
+        } else {
+            checks.problem(QStringLiteral("%1: it does not open for %2: %3%4")
+                               .arg(path, OpenPurpose(access), reason,
+                                    opened.failure() == OpenFailure::Busy
+                                        ? QStringLiteral(" (another program holds it)")
+                                        : QString()),
+                           kExitFailure);
+        }
+        return false;
+    }
+    checks.ok(QStringLiteral("%1: you may open it for %2 (%3)")
+                  .arg(path, OpenPurpose(*std::prev(accesses.end())), permissions));
+    return true;
+}
+
+void CheckUdevRule(const CliSystem& system, bool refused, Checks& checks) {
+    QStringList readDirs;
+    for (const char* dir : kUdevRuleDirs) {
+        readDirs << system.systemRoot + QLatin1String(dir);
+    }
+    const QStringList rules = FindKeypadRuleFiles(readDirs);
+    const Severity missing = refused ? Severity::Problem : Severity::Warning;
+    if (rules.isEmpty()) {
+        const QStringList unread =
+            FindKeypadRuleFiles({system.systemRoot + QLatin1String(kUnreadUdevRuleDir)});
+        checks.report(
+            missing,
+            QStringLiteral(
+                "udev rule: none gives the keypad to the user at the seat in %1%2; "
+                "save this line as /etc/udev/rules.d/%3: %4 , then run %5 and replug the keypad")
+                .arg(readDirs.join(QStringLiteral(", ")),
+                     unread.isEmpty() ? QString()
+                                      : QStringLiteral(" (%1 is not read by udev)")
+                                            .arg(unread.join(QStringLiteral(", "))),
+                     FromView(kUdevRuleFile), FromView(kUdevRuleLine),
+                     FromView(kUdevReloadCommand)),
+            kExitNoPermission);
+        return;
+    }
+    for (const QString& rule : rules) {
+        if (RunsAfterSeatRules(rule)) {
+            checks.report(
+                missing,
+                QStringLiteral(
+                    "udev rule: %1 runs after %2, too late for uaccess; give it a number below 73")
+                    .arg(rule, QLatin1String(kSeatRulesFile)),
+                kExitNoPermission);
+        } else {
+            checks.ok(QStringLiteral("udev rule: %1").arg(rule));
+        }
+    }
+}
+
+void CheckSeat(const CliSystem& system, bool refused, Checks& checks) {
+    const SeatStatus seat = system.seat();
+    switch (seat.state) {
+    case SeatStatus::State::ActiveAtSeat:
+        checks.ok(QStringLiteral("seat: ") + seat.detail);
+        return;
+    case SeatStatus::State::Unknown:
+        checks.warning(QStringLiteral("seat: cannot tell whether you are logged in at a seat (%1)")
+                           .arg(seat.detail));
+        return;
+    case SeatStatus::State::InactiveAtSeat:
+    case SeatStatus::State::NotAtSeat:
+        break;
+    }
+    checks.report(
+        refused ? Severity::Problem : Severity::Warning,
+        QStringLiteral(
+            "seat: %1; the udev rule gives the keypad only to the user of the active session at "
+            "the machine's own screen, not to a remote (ssh) one: log in there")
+            .arg(seat.detail),
+        kExitNoPermission);
+}
+
+void CheckWorkingDirectory(const CommandLine& line, const CliSystem& system, Checks& checks) {
+    const QString workDir = QDir(WorkDirOf(line, system)).absolutePath();
+    if (!QFileInfo(QDir(workDir).filePath(QStringLiteral("log"))).isDir()) {
+        checks.problem(QStringLiteral("working directory %1: it holds no log folder; "
+                                      "padprog-launch prepares it (or name another with --dir)")
+                           .arg(workDir),
+                       kExitBadSlotFiles);
+        return;
+    }
+    const AnsiString appPath = AppPathOf(workDir);
+    const QList<int> inUse = SlotsInUse();
+    const qsizetype fileCount = inUse.size() * kSlotFilesPerSlot;
+    const QStringList unreadable = UnreadableSlotFiles(appPath, inUse);
+    if (!unreadable.isEmpty()) {
+        checks.problem(QStringLiteral("working directory %1: %2 of %3 slot files cannot be read, "
+                                      "first: %4; padprog-launch creates missing ones empty")
+                           .arg(workDir)
+                           .arg(unreadable.size())
+                           .arg(fileCount)
+                           .arg(unreadable.first()),
+                       kExitBadSlotFiles);
+        return;
+    }
+    QStringList disagreeing;
+    for (const int slot : inUse) {
+        if (!ReadSlotContent(appPath, slot).disagreements.isEmpty()) {
+            disagreeing << QString::number(slot);
+        }
+    }
+    const QString read =
+        QStringLiteral("working directory %1: %2 slot files read").arg(workDir).arg(fileCount);
+    if (disagreeing.isEmpty()) {
+        checks.ok(read);
+    } else {
+        checks.warning(
+            read + QStringLiteral("; the files of slot %1 disagree (padprog-cli list shows how)")
+                       .arg(disagreeing.join(QStringLiteral(", "))));
+    }
+}
+
+void CheckDisplay(const CliSystem& system, Checks& checks) {
+    const DisplayStatus display = system.display();
+    if (display.reachable) {
+        checks.ok(QStringLiteral("display: %1 is reachable").arg(display.detail));
+    } else {
+        checks.warning(
+            QStringLiteral(
+                "display: %1; padprog's window needs a desktop session (padprog-cli needs none)")
+                .arg(display.detail));
+    }
+}
+
+} // namespace
+
+int RunDoctor(const CommandLine& line, CliSystem& system) {
+    Checks checks(*system.out);
+    const KeypadFound found = CheckInterfaces(system, checks);
+    bool mayOpen = true;
+    if (found.keypad) {
+        mayOpen = CheckOpen(*found.keypad, {NodeAccess::WriteNonBlocking, NodeAccess::ReadWrite},
+                            system, checks);
+    }
+    if (found.keyboard) {
+        mayOpen =
+            CheckOpen(*found.keyboard, {NodeAccess::ReadNonBlocking}, system, checks) && mayOpen;
+    }
+    const bool refused = checks.status() == kExitNoPermission;
+    CheckUdevRule(system, refused, checks);
+    CheckSeat(system, refused, checks);
+    CheckWorkingDirectory(line, system, checks);
+    CheckDisplay(system, checks);
+    *system.out << (checks.status() == kExitOk
+                        ? QStringLiteral("padprog can program the keypad.\n")
+                        : QStringLiteral(
+                              "padprog cannot program the keypad yet: see the problems above.\n"));
+    return checks.status();
 }

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
@@ -18,6 +19,15 @@ int main(int argc, char** argv) {
     system.defaultWorkDir =
         DefaultWorkingDirectory(qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
     system.ackTimeout = kAckTimeout;
+    // A prepared tree stands for the whole system: its udev rules too.
+    system.systemRoot = qEnvironmentVariable("HID_SYSROOT");
+    system.user = ::getuid();
+    system.seat = [user = system.user] { return QueryLoginSeat(user); };
+    system.display = [] {
+        return ProbeDisplay(qEnvironmentVariable("WAYLAND_DISPLAY"),
+                            qEnvironmentVariable("DISPLAY"),
+                            qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    };
     system.out = &out;
     system.err = &err;
     return RunCli(QCoreApplication::arguments().mid(1), system);

@@ -116,3 +116,18 @@ SlotContent ReadSlotContent(const AnsiString& appPath, int slot) {
     }
     return content;
 }
+
+QStringList UnreadableSlotFiles(const AnsiString& appPath, const QList<int>& slotNumbers) {
+    QStringList problems;
+    for (const int slot : slotNumbers) {
+        for (const SlotFile file : {SlotFile::KeyCode, SlotFile::KeyNum, SlotFile::LineBuf}) {
+            TStrings lines;
+            try {
+                lines.LoadFromFile(FilePathOf(SlotFilePath(appPath, file, slot)));
+            } catch (const FileOpenError& error) {
+                problems << error.message();
+            }
+        }
+    }
+    return problems;
+}

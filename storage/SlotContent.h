@@ -40,3 +40,7 @@ struct SlotContent {
 // and more KeyCode lines than the strokes account for (each line stands for at least one
 // stroke, except a last line of held modifiers). Nothing is thrown.
 SlotContent ReadSlotContent(const AnsiString& appPath, int slot);
+
+// The slot files of `slotNumbers` below `appPath` that cannot be read, one message each naming the
+// file, in slot order and KeyCode, KeyNum, LineBuf order.
+QStringList UnreadableSlotFiles(const AnsiString& appPath, const QList<int>& slotNumbers);

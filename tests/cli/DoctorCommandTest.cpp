@@ -1,0 +1,172 @@
+#include "CliTestSupport.h"
+#include "DeviceTestSupport.h"
+#include "tools/hidfixture/HidFixtureTree.h"
+
+#include "device/AccessNotice.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr unsigned kKeypadPort = 2;
+
+class DoctorCommandTest : public CliTest {
+protected:
+    DoctorCommandTest() : m_tree(m_treeDir.path().toStdString()) {
+        m_system.roots = m_tree.roots();
+        m_system.io = &m_io;
+        m_system.defaultWorkDir = m_dir.path();
+        m_system.systemRoot = m_treeDir.path();
+        m_system.seat = [this] { return m_seat; };
+        m_system.display = [] { return DisplayStatus{true, "X display :0"}; };
+    }
+
+    // The keypad as it is plugged in: its keyboard interface and its programming interface,
+    // two nodes of one USB device.
+    void plugKeypad() {
+        FixtureHidDevice keyboard;
+        keyboard.usbPort = kKeypadPort;
+        keyboard.reportDescriptor = SampleDescriptors::bootKeyboard();
+        FixtureHidDevice programming;
+        programming.usbPort = kKeypadPort;
+        m_keyboardNode = QString::fromStdString(m_tree.add(0, keyboard));
+        m_programmingNode = QString::fromStdString(m_tree.add(1, programming));
+    }
+
+    void installRule(const QString& dir) {
+        writeFileBytes(m_treeDir.path() + dir + "/70-padprog.rules",
+                       QByteArray(kUdevRuleLine.data(), qsizetype(kUdevRuleLine.size())) + "\n");
+    }
+
+    QTemporaryDir m_treeDir;
+    HidFixtureTree m_tree;
+    PreparedWorkDir m_dir;
+    ScriptedDeviceIo m_io;
+    SeatStatus m_seat{SeatStatus::State::ActiveAtSeat, "session 2 at seat0 is active"};
+    QString m_keyboardNode;
+    QString m_programmingNode;
+};
+
+TEST_F(DoctorCommandTest, ASetUpThatCanProgramTheKeypadPassesEveryCheck) {
+    plugKeypad();
+    installRule("/usr/lib/udev/rules.d");
+    const CliRun result = run({"doctor"});
+    EXPECT_EQ(result.status, kExitOk) << result.out.toStdString();
+    const QStringList lines = result.outLines();
+    ASSERT_EQ(lines.size(), 9) << result.out.toStdString();
+    EXPECT_EQ(lines[0],
+              "ok      keypad interface hidraw0 (" + m_keyboardNode +
+                  "): USB, vendor 0xFFFF product 0x0200 version 0x0101, collection "
+                  "0x0001/0x0006: the keyboard interface, which sends the acknowledgements");
+    EXPECT_EQ(lines[1], "ok      keypad interface hidraw1 (" + m_programmingNode +
+                            "): USB, vendor 0xFFFF product 0x0200 version 0x0101, collection "
+                            "0x000C/0x0001: the programming interface");
+    EXPECT_TRUE(lines[2].startsWith("ok      " + m_programmingNode +
+                                    ": you may open it for reading and writing ("));
+    EXPECT_TRUE(
+        lines[3].startsWith("ok      " + m_keyboardNode + ": you may open it for reading ("));
+    EXPECT_EQ(lines[4],
+              "ok      udev rule: " + m_treeDir.path() + "/usr/lib/udev/rules.d/70-padprog.rules");
+    EXPECT_EQ(lines[5], "ok      seat: session 2 at seat0 is active");
+    EXPECT_EQ(lines[6], "ok      working directory " + m_dir.path() + ": 78 slot files read");
+    EXPECT_EQ(lines[7], "ok      display: X display :0 is reachable");
+    EXPECT_EQ(lines[8], "padprog can program the keypad.");
+}
+
+TEST_F(DoctorCommandTest, ARefusedNodeIsExplainedWithTheRuleAndTheSeat) {
+    plugKeypad();
+    m_io.refuse(m_programmingNode.toStdString(), NodeAccess::ReadWrite);
+    installRule("/usr/local/lib/udev/rules.d");
+    m_seat = {SeatStatus::State::NotAtSeat, "your sessions have no seat: 5 (tty, remote)"};
+    const CliRun result = run({"doctor"});
+    EXPECT_EQ(result.status, kExitNoPermission);
+    const QStringList lines = result.outLines();
+    ASSERT_EQ(lines.size(), 9) << result.out.toStdString();
+    EXPECT_TRUE(
+        lines[2].startsWith("problem " + m_programmingNode +
+                            ": you may not open it for reading and writing: Permission denied ("))
+        << lines[2].toStdString();
+    EXPECT_TRUE(
+        lines[4].startsWith("problem udev rule: none gives the keypad to the user at the seat in " +
+                            m_treeDir.path() + "/etc/udev/rules.d, "))
+        << lines[4].toStdString();
+    EXPECT_TRUE(
+        lines[4].contains("(" + m_treeDir.path() +
+                          "/usr/local/lib/udev/rules.d/70-padprog.rules is not read by udev)"));
+    EXPECT_TRUE(lines[4].contains(
+        QString::fromUtf8(kUdevRuleLine.data(), qsizetype(kUdevRuleLine.size()))));
+    EXPECT_TRUE(lines[5].startsWith("problem seat: your sessions have no seat: 5 (tty, remote); "))
+        << lines[5].toStdString();
+    EXPECT_EQ(lines[8], "padprog cannot program the keypad yet: see the problems above.");
+}
+
+TEST_F(DoctorCommandTest, ARuleThatRunsAfterTheSeatRulesIsTooLate) {
+    plugKeypad();
+    writeFileBytes(m_treeDir.path() + "/etc/udev/rules.d/99-padprog.rules",
+                   QByteArray(kUdevRuleLine.data(), qsizetype(kUdevRuleLine.size())));
+    const CliRun result = run({"doctor"});
+    EXPECT_EQ(result.status, kExitOk);
+    EXPECT_EQ(result.outLines()[4], "warning udev rule: " + m_treeDir.path() +
+                                        "/etc/udev/rules.d/99-padprog.rules runs after "
+                                        "73-seat-late.rules, too late for uaccess; give it a "
+                                        "number below 73");
+}
+
+TEST_F(DoctorCommandTest, WithoutAKeypadItSaysSoAndStillChecksTheRest) {
+    FixtureHidDevice keyboard;
+    keyboard.vendor = 0x046D;
+    keyboard.product = 0xC31C;
+    keyboard.reportDescriptor = SampleDescriptors::bootKeyboard();
+    m_tree.add(0, keyboard);
+    m_dir.writeSlotFile("LineBuf9.txt", "3\r\n");
+    m_system.display = [] {
+        return DisplayStatus{false, "neither WAYLAND_DISPLAY nor DISPLAY is set"};
+    };
+    const CliRun result = run({"doctor"});
+    EXPECT_EQ(result.status, kExitNoKeypad);
+    EXPECT_EQ(
+        result.outLines(),
+        (QStringList{
+            "problem no keypad among the 1 HID interfaces in " + m_treeDir.path() +
+                "/sys/class/hidraw: plug the keypad in (lsusb lists it as ffff:0200)",
+            result.outLines()[1], // the udev rule: missing, which matters once the keypad is there
+            "ok      seat: session 2 at seat0 is active",
+            "warning working directory " + m_dir.path() +
+                ": 78 slot files read; the files of slot 9 disagree (padprog-cli list shows how)",
+            "warning display: neither WAYLAND_DISPLAY nor DISPLAY is set; padprog's window "
+            "needs a desktop session (padprog-cli needs none)",
+            "padprog cannot program the keypad yet: see the problems above.",
+        }));
+    EXPECT_TRUE(result.outLines()[1].startsWith("warning udev rule: none gives the keypad"));
+}
+
+TEST_F(DoctorCommandTest, AKeypadOfAnotherVersionIsNotTheKeypad) {
+    FixtureHidDevice other;
+    other.usbVersion = 0x0102;
+    m_tree.add(0, other);
+    const CliRun result = run({"doctor"});
+    EXPECT_EQ(result.status, kExitNoKeypad);
+    EXPECT_TRUE(result.outLines()[0].startsWith("ok      keypad interface hidraw0 ("));
+    EXPECT_TRUE(
+        result.outLines()[0].endsWith("version 0x0102, collection 0x000C/0x0001: not used"));
+    EXPECT_EQ(result.outLines()[1], "problem none of these is the keypad padprog programs: a USB "
+                                    "device ffff:0200 of version 0x0101 with a Consumer Control "
+                                    "collection (0x000C/0x0001)");
+}
+
+TEST_F(DoctorCommandTest, MissingSlotFilesAreBadSlotFiles) {
+    plugKeypad();
+    installRule("/etc/udev/rules.d");
+    ASSERT_TRUE(QFile::remove(m_dir.slotFile("KeyNum17.txt")));
+    const CliRun result = run({"doctor"});
+    EXPECT_EQ(result.status, kExitBadSlotFiles);
+    EXPECT_EQ(result.outLines()[6],
+              QStringLiteral("problem working directory %1: 1 of 78 slot files "
+                             "cannot be read, first: Cannot open file \"%2\". "
+                             "No such file or directory; padprog-launch "
+                             "creates missing ones empty")
+                  .arg(m_dir.path(), m_dir.slotFile("KeyNum17.txt")));
+}
+
+} // namespace
