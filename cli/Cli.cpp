@@ -10,7 +10,8 @@ int RunCli(const QStringList& arguments, CliSystem& system) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.line) {
         *system.err << CommandName(parsed.command) << ": " << parsed.error << '\n'
-                    << "Try \"" << CommandName(parsed.command) << " --help\".\n";
+                    << UsageText(parsed.command) << "Try '" << CommandName(parsed.command)
+                    << " --help' for more.\n";
         system.err->flush();
         return kExitUsage;
     }

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "keypad/WorkingDirectory.h"
+#include "platform/Version.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,7 @@ constexpr const char* kToolName = "padprog-cli";
 
 constexpr const char* kToolHelp =
     "usage: padprog-cli COMMAND [option...]\n"
-    "       padprog-cli COMMAND --help | --help | --version\n"
+    "       padprog-cli [COMMAND] --help | --version\n"
     "Lists, restores and diagnoses the macros of padprog's keypad from the command line.\n"
     "\n"
     "commands:\n"
@@ -195,8 +196,21 @@ QString HelpText(CliCommand command) {
     return QString::fromLatin1(RowOf(command).help);
 }
 
+QString UsageText(CliCommand command) {
+    QString usage;
+    for (const QString& line : HelpText(command).split(u'\n')) {
+        if (!line.startsWith(QLatin1String("usage: ")) &&
+            !line.startsWith(QLatin1String("       "))) {
+            break;
+        }
+        usage += line + u'\n';
+    }
+    return usage;
+}
+
 QString VersionText() {
-    return QStringLiteral("%1 %2").arg(QLatin1String(kToolName), QLatin1String(PADPROG_VERSION));
+    return QStringLiteral("%1 (padprog) %2")
+        .arg(QLatin1String(kToolName), QLatin1String(kPadprogVersion));
 }
 
 QString CommandName(CliCommand command) {

@@ -3,6 +3,8 @@
 // The command line of padprog-cli: a command (list, program, doctor) and its options, or a
 // request for help or the version, of the tool or of one command.
 
+#include "platform/CommandLine.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,8 +12,8 @@
 
 // Exit statuses of padprog-cli.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;           // a failure of no kind below
-inline constexpr int kExitUsage = 2;             // the command line is wrong
+inline constexpr int kExitFailure = 1;                   // a failure of no kind below
+inline constexpr int kExitUsage = kUsageErrorExitStatus; // the command line is wrong
 inline constexpr int kExitNoKeypad = 3;          // no keypad (or its keyboard interface) found
 inline constexpr int kExitNoPermission = 4;      // the keypad's nodes may not be opened
 inline constexpr int kExitNoAcknowledgement = 5; // a slot was not acknowledged
@@ -42,7 +44,10 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments);
 // The help text of the tool (CliCommand::None) or of one command.
 QString HelpText(CliCommand command);
 
-// "padprog-cli <version>".
+// The usage lines at the head of the help text, each ending with a newline.
+QString UsageText(CliCommand command);
+
+// "padprog-cli (padprog) <version>".
 QString VersionText();
 
 // "padprog-cli" or "padprog-cli program": how messages about the command begin.

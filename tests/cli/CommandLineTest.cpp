@@ -1,5 +1,7 @@
 #include "CliTestSupport.h"
 
+#include "platform/Version.h"
+
 #include <ostream>
 
 namespace {
@@ -57,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, HelpAndVersionForTheToolAndEachCommand) {
     struct HelpCase {
         QStringList arguments;
-        const char* firstLine;
+        QString firstLine;
     };
     for (const HelpCase& test : {
              HelpCase{{"--help"}, "usage: padprog-cli COMMAND [option...]"},
@@ -69,8 +71,9 @@ TEST_F(CliTest, HelpAndVersionForTheToolAndEachCommand) {
              HelpCase{{"program", "--all", "8", "--help"},
                       "usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
              HelpCase{{"doctor", "--help"}, "usage: padprog-cli doctor [--dir DIR]"},
-             HelpCase{{"--version"}, "padprog-cli " PADPROG_VERSION},
-             HelpCase{{"doctor", "--version"}, "padprog-cli " PADPROG_VERSION},
+             HelpCase{{"--version"}, QStringLiteral("padprog-cli (padprog) ") + kPadprogVersion},
+             HelpCase{{"doctor", "--version"},
+                      QStringLiteral("padprog-cli (padprog) ") + kPadprogVersion},
          }) {
         SCOPED_TRACE(test.arguments.join(' ').toStdString());
         const CliRun result = run(test.arguments);

@@ -69,6 +69,7 @@ const InstalledProgram kInstalledPrograms[] = {
     {"WindowProgram", "padprog", PADPROG_PROGRAM},
     {"Prepare", "padprog-prepare", PADPROG_PREPARE},
     {"KeypadSim", "padprog-keypad-sim", PADPROG_KEYPAD_SIM},
+    {"Cli", "padprog-cli", PADPROG_CLI},
 };
 
 class EveryInstalledProgram : public ::testing::TestWithParam<InstalledProgram> {};

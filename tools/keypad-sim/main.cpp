@@ -1,7 +1,8 @@
 // padprog-keypad-sim: a simulated keypad for trying and testing padprog without the hardware.
 // It builds a device tree shaped like the keypad's (for HID_SYSROOT), reads the output reports
 // padprog writes, checks and stores the records they carry, prints them readably, and answers
-// each report by typing A or B on the X display, as the keypad does.
+// each report by pressing A or B on its keyboard node and typing it on the X display, as the
+// keypad does.
 
 #include "tools/keypad-sim/GadgetSimulator.h"
 #include "tools/keypad-sim/Simulator.h"
@@ -21,7 +22,8 @@ constexpr ProgramHelp kHelp{
     "padprog-keypad-sim",
     "[options] [-- command [argument...]] | --gadget [--udc UDC] [options]",
     "Plays the keypad for padprog: builds a device tree for HID_SYSROOT, checks and stores the\n"
-    "records padprog writes and acknowledges each report by typing A or B on $DISPLAY.\n"
+    "records padprog writes and acknowledges each report by pressing A or B on the tree's\n"
+    "keyboard node (where padprog-cli reads them) and, with DISPLAY set, typing it there.\n"
     "  --dir DIR          build the device tree in DIR (missing or empty; default: a new\n"
     "                     temporary directory); the first output line is HID_SYSROOT=<dir>\n"
     "  --no-ack           never acknowledge a report\n"
