@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kToolName = "padprog-cli";
 
 constexpr const char* kToolHelp =
-    "usage: padprog-cli COMMAND [option...]\n"
+    "Usage: padprog-cli COMMAND [option...]\n"
     "       padprog-cli [COMMAND] --help | --version\n"
     "Lists, restores and diagnoses the macros of padprog's keypad from the command line.\n"
     "\n"
@@ -21,8 +21,8 @@ constexpr const char* kToolHelp =
     "  doctor    check the set-up and say what to do\n"
     "\n"
     "The working directory is $XDG_DATA_HOME/padprog (default ~/.local/share/padprog), the\n"
-    "one padprog-launch prepares; --dir DIR names another. HID_SYSROOT moves the search for\n"
-    "the keypad below another directory, as it does for padprog.\n"
+    "one the padprog command prepares; --dir DIR names another. HID_SYSROOT moves the search\n"
+    "for the keypad below another directory, as it does for padprog.\n"
     "\n"
     "exit status:\n"
     "  0  success\n"
@@ -31,18 +31,19 @@ constexpr const char* kToolHelp =
     "  3  no keypad found\n"
     "  4  no permission to open the keypad\n"
     "  5  the keypad did not acknowledge a slot\n"
-    "  6  slot files missing, unreadable or disagreeing\n";
+    "  6  slot files missing, unreadable or with problems\n";
 
 constexpr const char* kListHelp =
-    "usage: padprog-cli list [--dir DIR]\n"
+    "Usage: padprog-cli list [--dir DIR]\n"
     "Shows every slot of the working directory: its key (mode and key name), its stroke\n"
     "count, the macro's text and its strokes (modifiers and key, with modifier byte and HID\n"
-    "usage). Slots whose files cannot be read or disagree are flagged with the reason.\n"
-    "  --dir DIR   the working directory (default: the one padprog-launch prepares)\n"
+    "usage). Slots whose files cannot be read, disagree or hold what the keypad cannot take\n"
+    "are flagged with the reason.\n"
+    "  --dir DIR   the working directory (default: the one padprog prepares)\n"
     "Exit status 0, or 6 when a slot is flagged.\n";
 
 constexpr const char* kProgramHelp =
-    "usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]\n"
+    "Usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]\n"
     "       padprog-cli program --all [--include-empty] [--keep-going] [--dir DIR]\n"
     "Sends the stored macros of the named slots, or of every slot that holds one, to the\n"
     "keypad, as padprog's program button does, and waits for the keypad's acknowledgements\n"
@@ -50,16 +51,16 @@ constexpr const char* kProgramHelp =
     "  --all            every slot that holds a macro\n"
     "  --include-empty  with --all: the empty slots too, which clears their keys\n"
     "  --keep-going     go on after a slot that fails (default: stop at the first)\n"
-    "  --dir DIR        the working directory (default: the one padprog-launch prepares)\n"
+    "  --dir DIR        the working directory (default: the one padprog prepares)\n"
     "One line per slot, a summary at the end. Exit status 0 only if every slot was\n"
     "acknowledged; 3 no keypad, 4 no permission, 5 no acknowledgement, 6 bad slot files.\n";
 
 constexpr const char* kDoctorHelp =
-    "usage: padprog-cli doctor [--dir DIR]\n"
+    "Usage: padprog-cli doctor [--dir DIR]\n"
     "Checks, one line each, what programming the keypad needs and says what to do: the\n"
     "keypad's interfaces, whether you may open their nodes (and why not), its keyboard\n"
     "interface, the working directory and its slot files, and the display.\n"
-    "  --dir DIR   the working directory (default: the one padprog-launch prepares)\n"
+    "  --dir DIR   the working directory (default: the one padprog prepares)\n"
     "Exit status 0 when the keypad can be programmed; else 3 no keypad, 4 no permission,\n"
     "6 bad slot files.\n";
 
@@ -199,7 +200,7 @@ QString HelpText(CliCommand command) {
 QString UsageText(CliCommand command) {
     QString usage;
     for (const QString& line : HelpText(command).split(u'\n')) {
-        if (!line.startsWith(QLatin1String("usage: ")) &&
+        if (!line.startsWith(QLatin1String("Usage: ")) &&
             !line.startsWith(QLatin1String("       "))) {
             break;
         }

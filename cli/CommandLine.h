@@ -17,7 +17,7 @@ inline constexpr int kExitUsage = kUsageErrorExitStatus; // the command line is 
 inline constexpr int kExitNoKeypad = 3;          // no keypad (or its keyboard interface) found
 inline constexpr int kExitNoPermission = 4;      // the keypad's nodes may not be opened
 inline constexpr int kExitNoAcknowledgement = 5; // a slot was not acknowledged
-inline constexpr int kExitBadSlotFiles = 6;      // slot files missing, unreadable or disagreeing
+inline constexpr int kExitBadSlotFiles = 6;      // slot files missing, unreadable or with problems
 
 enum class CliCommand { None, List, Program, Doctor };
 

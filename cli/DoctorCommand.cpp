@@ -243,10 +243,11 @@ void CheckSeat(const CliSystem& system, bool refused, Checks& checks) {
 void CheckWorkingDirectory(const CommandLine& line, const CliSystem& system, Checks& checks) {
     const QString workDir = QDir(WorkDirOf(line, system)).absolutePath();
     if (!QFileInfo(QDir(workDir).filePath(QStringLiteral("log"))).isDir()) {
-        checks.problem(QStringLiteral("working directory %1: it holds no log folder; "
-                                      "padprog-launch prepares it (or name another with --dir)")
-                           .arg(workDir),
-                       kExitBadSlotFiles);
+        checks.problem(
+            QStringLiteral("working directory %1: it holds no log folder; "
+                           "the padprog command prepares it (or name another with --dir)")
+                .arg(workDir),
+            kExitBadSlotFiles);
         return;
     }
     const AnsiString appPath = AppPathOf(workDir);
@@ -255,7 +256,7 @@ void CheckWorkingDirectory(const CommandLine& line, const CliSystem& system, Che
     const QStringList unreadable = UnreadableSlotFiles(appPath, inUse);
     if (!unreadable.isEmpty()) {
         checks.problem(QStringLiteral("working directory %1: %2 of %3 slot files cannot be read, "
-                                      "first: %4; padprog-launch creates missing ones empty")
+                                      "first: %4; the padprog command creates missing ones empty")
                            .arg(workDir)
                            .arg(unreadable.size())
                            .arg(fileCount)
@@ -263,20 +264,20 @@ void CheckWorkingDirectory(const CommandLine& line, const CliSystem& system, Che
                        kExitBadSlotFiles);
         return;
     }
-    QStringList disagreeing;
+    QStringList withProblems;
     for (const int slot : inUse) {
-        if (!ReadSlotContent(appPath, slot).disagreements.isEmpty()) {
-            disagreeing << QString::number(slot);
+        if (!ReadSlotContent(appPath, slot).problems.isEmpty()) {
+            withProblems << QString::number(slot);
         }
     }
     const QString read =
         QStringLiteral("working directory %1: %2 slot files read").arg(workDir).arg(fileCount);
-    if (disagreeing.isEmpty()) {
+    if (withProblems.isEmpty()) {
         checks.ok(read);
     } else {
-        checks.warning(
-            read + QStringLiteral("; the files of slot %1 disagree (padprog-cli list shows how)")
-                       .arg(disagreeing.join(QStringLiteral(", "))));
+        checks.warning(read + QStringLiteral("; the files of slot %1 have problems (padprog-cli "
+                                             "list shows them)")
+                                  .arg(withProblems.join(QStringLiteral(", "))));
     }
 }
 

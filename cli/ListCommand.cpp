@@ -18,21 +18,21 @@ QString StrokeCount(qsizetype count) {
     return count == 1 ? QStringLiteral("1 stroke") : QStringLiteral("%1 strokes").arg(count);
 }
 
-// What the slot holds: its stroke count, text and strokes, "blank", or why it cannot be read.
+// What the slot holds: its stroke count, text and strokes, "blank", or why it cannot be read;
+// then what is wrong with its files.
 QString MacroText(const SlotContent& content) {
     if (!content.readable()) {
         return QStringLiteral("cannot be read: ") + content.unreadable;
     }
     QString text = content.programmed()
                        ? QStringLiteral("%1  \"%2\"")
-                             .arg(StrokeCount(content.strokes.size()), content.displayText())
+                             .arg(StrokeCount(content.keyNum.size()), content.displayText())
                        : QStringLiteral("blank");
     if (!content.strokes.empty()) {
         text += QStringLiteral("  ") + QString::fromStdString(DescribeStrokes(content.strokes));
     }
-    if (!content.disagreements.isEmpty()) {
-        text += QStringLiteral("  -- files disagree: ") +
-                content.disagreements.join(QStringLiteral("; "));
+    if (!content.problems.isEmpty()) {
+        text += QStringLiteral("  -- ") + content.problems.join(u' ');
     }
     return text;
 }
@@ -43,30 +43,30 @@ int RunList(const CommandLine& line, CliSystem& system) {
     const QString workDir = WorkDirOf(line, system);
     if (!QFileInfo(QDir(workDir).filePath(QStringLiteral("log"))).isDir()) {
         *system.err << CommandName(line.command) << ": " << QDir(workDir).absolutePath()
-                    << " holds no log folder with slot files; padprog-launch prepares it, or "
+                    << " holds no log folder with slot files; the padprog command prepares it, or "
                        "name the working directory with --dir\n";
         return kExitBadSlotFiles;
     }
     const AnsiString appPath = AppPathOf(workDir);
     int programmed = 0;
-    int disagreeing = 0;
+    int withProblems = 0;
     int unreadable = 0;
     const QList<int> inUse = SlotsInUse();
     for (const int slot : inUse) {
         const SlotContent content = ReadSlotContent(appPath, slot);
         programmed += content.readable() && content.programmed() ? 1 : 0;
-        disagreeing += content.disagreements.isEmpty() ? 0 : 1;
+        withProblems += content.problems.isEmpty() ? 0 : 1;
         unreadable += content.readable() ? 0 : 1;
         *system.out << QStringLiteral("slot %1  %2  %3\n")
                            .arg(slot, kSlotWidth)
                            .arg(SlotKeyText(slot), -kKeyWidth)
                            .arg(MacroText(content));
     }
-    *system.out << QStringLiteral("%1 slots: %2 hold a macro, %3 with files that disagree, %4 "
-                                  "that cannot be read\n")
+    *system.out << QStringLiteral("%1 slots: %2 hold a macro, %3 with problems, %4 that cannot "
+                                  "be read\n")
                        .arg(inUse.size())
                        .arg(programmed)
-                       .arg(disagreeing)
+                       .arg(withProblems)
                        .arg(unreadable);
-    return disagreeing + unreadable == 0 ? kExitOk : kExitBadSlotFiles;
+    return withProblems + unreadable == 0 ? kExitOk : kExitBadSlotFiles;
 }

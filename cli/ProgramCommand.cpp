@@ -57,10 +57,12 @@ std::vector<SlotContent> ReadRequestedSlots(const CommandLine& line, const AnsiS
     const QList<int> requested = line.all ? SlotsInUse() : line.slotNumbers;
     for (const int slot : requested) {
         SlotContent content = ReadSlotContent(appPath, slot);
-        if (!content.readable()) {
+        if (!content.sendable()) {
             ++unreadable;
-            *system.err << CommandName(line.command) << ": slot " << slot
-                        << " cannot be read: " << content.unreadable << '\n';
+            *system.err << CommandName(line.command) << ": slot " << slot << " cannot be "
+                        << (content.readable() ? QStringLiteral("sent: ") + content.unsendable
+                                               : QStringLiteral("read: ") + content.unreadable)
+                        << '\n';
         } else if (!line.all || line.includeEmpty || content.programmed()) {
             toSend.push_back(std::move(content));
         }

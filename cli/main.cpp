@@ -5,7 +5,6 @@
 #include "keypad/WorkingDirectory.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -16,8 +15,7 @@ int main(int argc, char** argv) {
     CliSystem system;
     system.roots = HidRootsFromEnvironment();
     system.io = &io;
-    system.defaultWorkDir =
-        DefaultWorkingDirectory(qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
+    system.defaultWorkDir = UserWorkingDirectory();
     system.ackTimeout = kAckTimeout;
     // A prepared tree stands for the whole system: its udev rules too.
     system.systemRoot = qEnvironmentVariable("HID_SYSROOT");

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <algorithm>
 
 namespace {
@@ -83,8 +84,7 @@ QStringList PrepareWorkingDirectory(const QString& workDir, const QString& pictu
     return problems;
 }
 
-QString DefaultWorkingDirectory(const QString& xdgDataHome, const QString& home) {
-    const QString dataHome =
-        xdgDataHome.isEmpty() ? QDir(home).filePath(QStringLiteral(".local/share")) : xdgDataHome;
-    return QDir(dataHome).filePath(QStringLiteral("padprog"));
+QString UserWorkingDirectory() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("padprog"));
 }

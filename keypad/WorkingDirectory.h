@@ -12,6 +12,6 @@ QStringList PrepareWorkingDirectory(const QString& workDir, const QString& pictu
 // Every slot number that a key uses in either mode, ascending.
 QList<int> SlotsInUse();
 
-// The working directory padprog-launch prepares and starts padprog in: <xdgDataHome>/padprog,
-// or <home>/.local/share/padprog when `xdgDataHome` (the value of XDG_DATA_HOME) is empty.
-QString DefaultWorkingDirectory(const QString& xdgDataHome, const QString& home);
+// The user's working directory, which the padprog command prepares and starts the window
+// program in: padprog below the user's data folder, ${XDG_DATA_HOME:-~/.local/share}.
+QString UserWorkingDirectory();

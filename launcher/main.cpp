@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
@@ -85,11 +84,6 @@ LaunchRequest ParseArguments(int argc, char** argv) {
 QString InstalledPath(const char* path) {
     const QString ownFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     return QDir::cleanPath(QDir(ownFolder).absoluteFilePath(QString::fromUtf8(path)));
-}
-
-QString UserWorkingDirectory() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("padprog"));
 }
 
 // Standard error always; a window too when the environment names a display.

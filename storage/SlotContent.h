@@ -1,12 +1,12 @@
 #pragma once
 
 // The whole of one slot, read at once and checked, for the tools that show or send what a
-// working directory holds (padprog-cli). The window program reads its slots step by step
-// through SlotFiles.h instead.
+// working directory holds (padprog-cli).
 
 #include "device/KeyStroke.h"
 #include "device/ProgRecord.h"
 #include "platform/RunTime.h"
+#include "storage/SlotFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,27 +20,29 @@ struct SlotContent {
     // The record the slot's KeyNum lines make (slot and strokes), and its strokes in order.
     ProgRecordBytes record{};
     std::vector<KeyStroke> strokes;
-    // Why the slot cannot be read or its macro cannot be sent, naming the file (and line);
-    // empty when it can. Then the lists, the record and the strokes hold what could be read.
+    // Why a file of the slot cannot be read at all (naming it); empty when all three were read.
     QString unreadable;
-    // How the three files disagree, one sentence each. Only a readable slot is checked.
-    QStringList disagreements;
+    // Why the KeyNum lines make no record (naming the file and the line); empty when they do.
+    QString unsendable;
+    // Everything wrong with the files that were read, one line each naming the file and line:
+    // the checks of ReadSlot, and the KeyNum lines against the KeyCode lines.
+    QStringList problems;
 
     bool readable() const { return unreadable.isEmpty(); }
+    // The record can be sent: the files were read and the strokes fit it.
+    bool sendable() const { return readable() && unsendable.isEmpty(); }
     // As the keypad window shows the key: its KeyCode file has a line.
     bool programmed() const { return !keyCode.isEmpty(); }
     // The composed macro text: the KeyCode lines joined.
     QString displayText() const { return keyCode.join(QString()); }
 };
 
-// Reads the slot's three files below `appPath` and checks them. Unreadable: a file that is
-// missing or cannot be read, a KeyNum line whose fields are not both integers, more strokes
-// than a record holds. Disagreements: a LineBuf that has not one line per KeyCode line, a
-// LineBuf line that is not the length of its KeyCode line, strokes without any KeyCode line,
-// and more KeyCode lines than the strokes account for (each line stands for at least one
-// stroke, except a last line of held modifiers). Nothing is thrown.
+// Reads the slot's three files below `appPath` (ReadSlot) and checks them. Besides the checks
+// of ReadSlot, the KeyNum lines must agree with the KeyCode lines: a slot with strokes has
+// display text, and every KeyCode line stands for at least one stroke, except a last line of
+// held modifiers. Nothing is thrown.
 SlotContent ReadSlotContent(const AnsiString& appPath, int slot);
 
-// The slot files of `slotNumbers` below `appPath` that cannot be read, one message each naming the
-// file, in slot order and KeyCode, KeyNum, LineBuf order.
+// The slot files of `slotNumbers` below `appPath` that cannot be read, one message each naming
+// the file, in slot order and KeyCode, KeyNum, LineBuf order.
 QStringList UnreadableSlotFiles(const AnsiString& appPath, const QList<int>& slotNumbers);

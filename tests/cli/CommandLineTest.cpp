@@ -62,15 +62,15 @@ TEST_F(CliTest, HelpAndVersionForTheToolAndEachCommand) {
         QString firstLine;
     };
     for (const HelpCase& test : {
-             HelpCase{{"--help"}, "usage: padprog-cli COMMAND [option...]"},
-             HelpCase{{"-h"}, "usage: padprog-cli COMMAND [option...]"},
-             HelpCase{{"list", "--help"}, "usage: padprog-cli list [--dir DIR]"},
+             HelpCase{{"--help"}, "Usage: padprog-cli COMMAND [option...]"},
+             HelpCase{{"-h"}, "Usage: padprog-cli COMMAND [option...]"},
+             HelpCase{{"list", "--help"}, "Usage: padprog-cli list [--dir DIR]"},
              HelpCase{{"program", "--help"},
-                      "usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
+                      "Usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
              // Help wins over a command line that would be wrong.
              HelpCase{{"program", "--all", "8", "--help"},
-                      "usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
-             HelpCase{{"doctor", "--help"}, "usage: padprog-cli doctor [--dir DIR]"},
+                      "Usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
+             HelpCase{{"doctor", "--help"}, "Usage: padprog-cli doctor [--dir DIR]"},
              HelpCase{{"--version"}, QStringLiteral("padprog-cli (padprog) ") + kPadprogVersion},
              HelpCase{{"doctor", "--version"},
                       QStringLiteral("padprog-cli (padprog) ") + kPadprogVersion},

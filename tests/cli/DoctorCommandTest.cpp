@@ -119,7 +119,7 @@ TEST_F(DoctorCommandTest, WithoutAKeypadItSaysSoAndStillChecksTheRest) {
     keyboard.product = 0xC31C;
     keyboard.reportDescriptor = SampleDescriptors::bootKeyboard();
     m_tree.add(0, keyboard);
-    m_dir.writeSlotFile("LineBuf9.txt", "3\r\n");
+    m_dir.writeSlotFile("KeyNum9.txt", "0,04\r\n");
     m_system.display = [] {
         return DisplayStatus{false, "neither WAYLAND_DISPLAY nor DISPLAY is set"};
     };
@@ -133,7 +133,8 @@ TEST_F(DoctorCommandTest, WithoutAKeypadItSaysSoAndStillChecksTheRest) {
             result.outLines()[1], // the udev rule: missing, which matters once the keypad is there
             "ok      seat: session 2 at seat0 is active",
             "warning working directory " + m_dir.path() +
-                ": 78 slot files read; the files of slot 9 disagree (padprog-cli list shows how)",
+                ": 78 slot files read; the files of slot 9 have problems (padprog-cli list shows "
+                "them)",
             "warning display: neither WAYLAND_DISPLAY nor DISPLAY is set; padprog's window "
             "needs a desktop session (padprog-cli needs none)",
             "padprog cannot program the keypad yet: see the problems above.",
@@ -164,7 +165,7 @@ TEST_F(DoctorCommandTest, MissingSlotFilesAreBadSlotFiles) {
     EXPECT_EQ(result.outLines()[6],
               QStringLiteral("problem working directory %1: 1 of 78 slot files "
                              "cannot be read, first: Cannot open file \"%2\". "
-                             "No such file or directory; padprog-launch "
+                             "No such file or directory; the padprog command "
                              "creates missing ones empty")
                   .arg(m_dir.path(), m_dir.slotFile("KeyNum17.txt")));
 }

@@ -10,7 +10,7 @@ protected:
     PreparedWorkDir m_dir;
 };
 
-TEST_F(ListCommandTest, ShowsEachSlotAndFlagsTheOnesThatDisagreeOrCannotBeRead) {
+TEST_F(ListCommandTest, ShowsEachSlotAndFlagsTheOnesWithProblemsOrThatCannotBeRead) {
     WriteSlot(m_dir, 8, "Shift+A\r\nb\r\n", "2,04\r\n0,05\r\n", "7\r\n1\r\n");
     WriteSlot(m_dir, 9, "Esc\r\n", "0,41\r\n", "1\r\n");
     ASSERT_TRUE(QFile::remove(m_dir.slotFile("KeyNum17.txt")));
@@ -23,21 +23,22 @@ TEST_F(ListCommandTest, ShowsEachSlotAndFlagsTheOnesThatDisagreeOrCannotBeRead) 
     EXPECT_EQ(lines[0], "slot  0  MOD1 NumLock  blank");
     EXPECT_EQ(lines[5],
               "slot  8  MOD1 7/Home   2 strokes  \"Shift+Ab\"  LShift+a (02 04), b (00 05)");
-    EXPECT_EQ(lines[6], "slot  9  MOD1 4        1 stroke  \"Esc\"  Esc (00 29)  -- files disagree: "
-                        "LineBuf line 1 gives 1 characters, KeyCode line 1 has 3");
+    EXPECT_EQ(lines[6], QStringLiteral("slot  9  MOD1 4        1 stroke  \"Esc\"  Esc (00 29)  -- "
+                                       "\"%1\", line 1: 1 is not the length of KeyCode line 1 (3); "
+                                       "that length is used.")
+                            .arg(m_dir.slotFile("LineBuf9.txt")));
     EXPECT_EQ(lines[10], QStringLiteral("slot 17  MOD1 5        cannot be read: Cannot open file "
                                         "\"%1\". No such file or directory")
                              .arg(m_dir.slotFile("KeyNum17.txt")));
     EXPECT_EQ(lines[22], "slot 40  MOD0 ESC      blank");
-    EXPECT_EQ(lines[26],
-              "26 slots: 2 hold a macro, 1 with files that disagree, 1 that cannot be read");
+    EXPECT_EQ(lines[26], "26 slots: 2 hold a macro, 1 with problems, 1 that cannot be read");
 }
 
 TEST_F(ListCommandTest, AFreshWorkingDirectoryListsBlankSlotsInTheDefaultPlace) {
     const CliRun result = run({"list"});
     EXPECT_EQ(result.status, kExitOk);
     EXPECT_EQ(result.outLines().last(),
-              "26 slots: 0 hold a macro, 0 with files that disagree, 0 that cannot be read");
+              "26 slots: 0 hold a macro, 0 with problems, 0 that cannot be read");
 }
 
 TEST_F(ListCommandTest, AFolderWithoutSlotFilesIsNoWorkingDirectory) {
