@@ -50,22 +50,29 @@ QString OutcomeText(const SlotTransferOutcome& outcome, std::chrono::millisecond
     return {};
 }
 
-// The slots to send, read and checked; the unreadable ones are reported on the error output.
+// The slots to send, read and checked. Those that cannot be read or sent are counted in
+// `badSlots` and reported on the error output; with --all, a blank slot whose strokes do not
+// matter is passed over.
 std::vector<SlotContent> ReadRequestedSlots(const CommandLine& line, const AnsiString& appPath,
-                                            CliSystem& system, int& unreadable) {
+                                            CliSystem& system, int& badSlots) {
     std::vector<SlotContent> toSend;
     const QList<int> requested = line.all ? SlotsInUse() : line.slotNumbers;
     for (const int slot : requested) {
         SlotContent content = ReadSlotContent(appPath, slot);
+        const bool wanted =
+            !line.all || line.includeEmpty || !content.readable() || content.programmed();
+        if (!wanted) {
+            continue;
+        }
         if (!content.sendable()) {
-            ++unreadable;
+            ++badSlots;
             *system.err << CommandName(line.command) << ": slot " << slot << " cannot be "
                         << (content.readable() ? QStringLiteral("sent: ") + content.unsendable
                                                : QStringLiteral("read: ") + content.unreadable)
                         << '\n';
-        } else if (!line.all || line.includeEmpty || content.programmed()) {
-            toSend.push_back(std::move(content));
+            continue;
         }
+        toSend.push_back(std::move(content));
     }
     return toSend;
 }
@@ -107,13 +114,13 @@ int ReportSessionProblem(const KeypadSession& session, const CommandLine& line, 
 
 int RunProgram(const CommandLine& line, CliSystem& system) {
     const QString workDir = WorkDirOf(line, system);
-    int unreadable = 0;
+    int badSlots = 0;
     const std::vector<SlotContent> toSend =
-        ReadRequestedSlots(line, AppPathOf(workDir), system, unreadable);
-    if (unreadable > 0 && !line.keepGoing) {
-        *system.err << CommandName(line.command) << ": nothing sent; " << unreadable
-                    << " slot(s) of " << QDir(workDir).absolutePath()
-                    << " cannot be read (--keep-going sends the others)\n";
+        ReadRequestedSlots(line, AppPathOf(workDir), system, badSlots);
+    if (badSlots > 0 && !line.keepGoing) {
+        *system.err << CommandName(line.command) << ": nothing sent; " << badSlots << " slot(s) of "
+                    << QDir(workDir).absolutePath()
+                    << " cannot be read or sent (--keep-going sends the others)\n";
         return kExitBadSlotFiles;
     }
 
@@ -125,7 +132,7 @@ int RunProgram(const CommandLine& line, CliSystem& system) {
     HidrawInputSource acknowledgements(session.keyboardHandle(), kBootKeyboardReportBytes);
     const auto now = [] { return TransferClock::now(); };
 
-    int status = unreadable > 0 ? kExitBadSlotFiles : kExitOk;
+    int status = badSlots > 0 ? kExitBadSlotFiles : kExitOk;
     int programmed = 0;
     int failed = 0;
     for (const SlotContent& content : toSend) {
@@ -155,8 +162,8 @@ int RunProgram(const CommandLine& line, CliSystem& system) {
     if (programmed + failed < sent) {
         *system.out << QStringLiteral(", %1 not tried").arg(sent - programmed - failed);
     }
-    if (unreadable > 0) {
-        *system.out << QStringLiteral(", %1 could not be read").arg(unreadable);
+    if (badSlots > 0) {
+        *system.out << QStringLiteral(", %1 could not be read or sent").arg(badSlots);
     }
     *system.out << '\n';
     return status;

@@ -67,8 +67,11 @@ protected:
 
 TEST_F(ProgramCommandTest,
        AllSendsEverySlotThatHoldsAMacroAndReadsTheAcknowledgementsFromTheKeypad) {
+    // A blank key's strokes are not sent, so they cannot stand in the way.
+    m_dir.writeSlotFile("KeyNum40.txt", "not a stroke\r\n");
     const CliRun result = runWithKeypad({"program", "--all"});
     EXPECT_EQ(result.status, kExitOk) << result.err.toStdString();
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.outLines(), (QStringList{
                                      "slot 8 (MOD1 7/Home, 2 strokes): programmed",
                                      "slot 9 (MOD1 4, 0 strokes): programmed",
@@ -131,7 +134,7 @@ TEST_F(ProgramCommandTest, SlotFilesThatCannotBeReadSendNothing) {
     // --keep-going sends the others, and the exit status still tells of the bad slot.
     const CliRun others = run({"program", "8", "41", "--keep-going"});
     EXPECT_EQ(others.status, kExitBadSlotFiles);
-    EXPECT_EQ(others.outLines().last(), "1 of 1 slots programmed, 1 could not be read");
+    EXPECT_EQ(others.outLines().last(), "1 of 1 slots programmed, 1 could not be read or sent");
 }
 
 TEST_F(ProgramCommandTest, WithoutAKeypadOrItsKeyboardInterfaceNothingIsSent) {
