@@ -130,6 +130,35 @@ private:
     TImage& m_owner;
 };
 
+// A label's widget, which fits itself to its caption once it can be seen.
+class LabelWidget final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    // Fits the label to its caption now if it is on screen, else once it is shown.
+    void fitCaption() {
+        m_fitPending = true;
+        if (isVisible()) {
+            settle();
+        }
+    }
+    void settle() {
+        if (m_fitPending) {
+            m_fitPending = false;
+            adjustSize();
+        }
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        settle();
+        QLabel::showEvent(event);
+    }
+
+private:
+    bool m_fitPending = false;
+};
+
 // The status bar's widget: a label that assistive technology sees as the window's status bar.
 class StatusBarLabel final : public QLabel {
 public:
@@ -229,6 +258,10 @@ private:
 
 TControl::TControl(TForm& owner, QWidget* widget) : m_owner(owner), m_widget(widget) {
     installAccessibleControls();
+    // The control has the bounds its window gives it (SetBounds). A widget shown before it
+    // has been sized works out a size of its own, laying out its text with its fonts, only
+    // to be given its bounds right after.
+    m_widget->setAttribute(Qt::WA_Resized);
     m_widget->show();
 }
 
@@ -250,8 +283,14 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 
 int TControl::Left() const { return m_widget->x(); }
 int TControl::Top() const { return m_widget->y(); }
-int TControl::Width() const { return m_widget->width(); }
-int TControl::Height() const { return m_widget->height(); }
+int TControl::Width() const {
+    settleSize();
+    return m_widget->width();
+}
+int TControl::Height() const {
+    settleSize();
+    return m_widget->height();
+}
 
 bool TControl::Visible() const { return !m_widget->isHidden(); }
 void TControl::SetVisible(bool visible) { m_widget->setVisible(visible); }
@@ -292,6 +331,9 @@ void TPicture::LoadFromFile(const FilePath& file) {
         content.setData(ReadFileContent(file));
         reader.setDevice(&content);
     }
+    // The format is known: without this the reader loads every image plugin installed to ask
+    // whether it reads the format before it takes its own BMP reader.
+    reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
     if (image.isNull()) {
         throw FileOpenError(QStringLiteral("Cannot open picture file \"%1\". %2")
@@ -355,17 +397,19 @@ void TImage::pictureChanged() {
 
 // --- TLabel ---
 
-TLabel::TLabel(TForm& owner) : TControl(owner, new QLabel(owner.clientArea())) {}
+TLabel::TLabel(TForm& owner) : TControl(owner, new LabelWidget(owner.clientArea())) {}
 
 QString TLabel::Caption() const { return static_cast<QLabel*>(widget())->text(); }
 
 void TLabel::SetCaption(const QString& caption) {
-    auto* label = static_cast<QLabel*>(widget());
+    auto* label = static_cast<LabelWidget*>(widget());
     label->setText(caption);
     if (m_autoSize) {
-        label->adjustSize();
+        label->fitCaption();
     }
 }
+
+void TLabel::settleSize() const { static_cast<LabelWidget*>(widget())->settle(); }
 
 void TLabel::SetAutoSize(bool autoSize) { m_autoSize = autoSize; }
 

@@ -56,6 +56,8 @@ public:
 protected:
     // Takes ownership of `widget`, which must be a child of the owner's client area.
     TControl(TForm& owner, QWidget* widget);
+    // Brings a size the control has put off working out up to date (see TLabel).
+    virtual void settleSize() const {}
 
 private:
     TForm& m_owner;
@@ -123,12 +125,17 @@ class TLabel final : public TControl {
 public:
     explicit TLabel(TForm& owner);
     QString Caption() const;
-    // With AutoSize (the default) the label grows or shrinks to fit its caption.
+    // With AutoSize (the default) the label grows or shrinks to fit its caption. A label that
+    // cannot be seen (hidden, or on a hidden window) is fitted once it is shown, or when its
+    // size is asked for: fitting lays the text out, which loads the fonts it needs.
     void SetCaption(const QString& caption);
     void SetAutoSize(bool autoSize);
     // A transparent label shows what lies below it instead of its colour.
     void SetTransparent(bool transparent);
     void SetColor(const TColor& color);
+
+protected:
+    void settleSize() const override;
 
 private:
     bool m_autoSize = true;

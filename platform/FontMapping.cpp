@@ -29,8 +29,11 @@ QString installedFace(const QString& face) {
         return *known;
     }
     QString installed = face;
+    // The installed families by name (hasFamily would also run each name through the font
+    // configuration's substitution rules, which costs as much as loading a font).
+    const QStringList families = QFontDatabase::families();
     for (const QString& candidate : substitutes().value(face)) {
-        if (QFontDatabase::hasFamily(candidate)) {
+        if (families.contains(candidate, Qt::CaseInsensitive)) {
             installed = candidate;
             break;
         }
