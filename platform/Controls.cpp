@@ -4,16 +4,12 @@
 #include "platform/ErrorDisplay.h"
 #include "platform/FontMapping.h"
 #include "platform/KeyPositions.h"
+#include "platform/PictureFile.h"
 #include "platform/QtMouseButtons.h"
-#include "platform/Errors.h"
-#include "platform/FileReplace.h"
 #include "platform/TForm.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QBuffer>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -317,30 +313,8 @@ bool TControl::Focused() const { return m_widget->window()->focusWidget() == m_w
 // --- TPicture ---
 
 void TPicture::LoadFromFile(const FilePath& file) {
-    const QString fileName = file.text();
-    const QString extension = QFileInfo(fileName).suffix().toLower();
-    const QByteArray format = extension == u"bmp" ? "BMP" : extension == u"gif" ? "GIF" : "";
-    if (format.isEmpty()) {
-        throw FileOpenError(QStringLiteral("Unknown picture file extension (.%1) of \"%2\"")
-                                .arg(extension, fileName));
-    }
-    // A path that is no valid text in the locale's encoding is read by its bytes.
-    QBuffer content;
-    QImageReader reader(fileName, format);
-    if (!file.hasExactText()) {
-        content.setData(ReadFileContent(file));
-        reader.setDevice(&content);
-    }
-    // The format is known: without this the reader loads every image plugin installed to ask
-    // whether it reads the format before it takes its own BMP reader.
-    reader.setAutoDetectImageFormat(false);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        throw FileOpenError(QStringLiteral("Cannot open picture file \"%1\". %2")
-                                .arg(fileName, reader.errorString()));
-    }
-    m_image = std::move(image);
-    m_fileName = fileName;
+    m_image = ReadPictureFile(file);
+    m_fileName = file.text();
     if (m_onChange) {
         m_onChange();
     }

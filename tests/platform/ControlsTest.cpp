@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QImage>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -49,6 +50,30 @@ TEST(TPicture, LoadsBmpAndGifAndKeepsThePreviousPictureOnFailure) {
     writeFileBytes(dir.file("broken.gif"), "GIF89a-not-really");
     EXPECT_THROW(picture.LoadFromFile(dir.file("broken.gif")), FileOpenError);
     EXPECT_EQ(picture.fileName(), dir.file("b.gif"));
+}
+
+// Pictures decoded once are kept by their bytes; the file must still be read at every load.
+TEST(TPicture, ReadsTheFileAtEveryLoadSoAChangedOrRemovedFileIsNoticed) {
+    ScopedWorkDir dir;
+    TPicture picture;
+    const QString path = writeBmp(dir, "key.bmp", {8, 8}, Qt::red);
+    picture.LoadFromFile(path);
+    picture.LoadFromFile(path);
+    EXPECT_EQ(picture.image().pixelColor(0, 0), QColor(Qt::red));
+
+    writeBmp(dir, "key.bmp", {8, 8}, Qt::blue);
+    picture.LoadFromFile(path);
+    EXPECT_EQ(picture.image().pixelColor(0, 0), QColor(Qt::blue));
+
+    writeBmp(dir, "other.bmp", {8, 8}, Qt::red); // the bytes first read, under another name
+    picture.LoadFromFile(dir.file("other.bmp"));
+    EXPECT_EQ(picture.image().pixelColor(0, 0), QColor(Qt::red));
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_THROW(picture.LoadFromFile(path), FileOpenError);
+    writeFileBytes(path, "BM-not-really");
+    EXPECT_THROW(picture.LoadFromFile(path), FileOpenError);
+    EXPECT_EQ(picture.fileName(), dir.file("other.bmp"));
 }
 
 TEST(TForm, ClicksReachTheTopmostControlAndHandlerErrorsAreShown) {
