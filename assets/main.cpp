@@ -1,12 +1,12 @@
 // padprog-pictures draws every picture the program shows.
 //
-//   padprog-pictures <picture set folder> <built-in pictures folder>
+//   padprog-pictures <picture set folder> <built-in pictures source>
 //
 // The picture set folder receives the pictures the program loads by name at run time: 1.bmp and
 // 2.bmp of the keypad window and every key picture the keyboard tables name. The built-in
-// folder receives the pictures compiled into the program and, written last, the resource list
-// builtin_pictures.qrc naming them, so a present list means a complete run. Errors are printed
-// and end the program with status 1.
+// source receives, written last, the pictures compiled into the program as C++ source
+// (platform/RawPicture.h), so a present source means a complete run. Errors are printed and
+// end the program with status 1.
 
 #include "assets/Drawing.h"
 #include "assets/GifWriter.h"
@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <array>
 #include <cstddef>
@@ -29,13 +30,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr int kExpectedArguments = 3;
-constexpr const char* kResourceListName = "builtin_pictures.qrc";
-constexpr const char* kResourcePrefix = "/builtin";
-constexpr const char* kRawExtension = ".raw";
+// Bytes of the pixel block written on one line of the built-in pictures source.
+constexpr qsizetype kBytesPerSourceLine = 32;
 
 // The editor window's colour, under the rounded corners of the keyboard body.
 const QColor kEditorWindowColour(0xf0, 0xf0, 0xf0);
@@ -146,32 +147,6 @@ void writePictureSet(const QDir& folder) {
     }
 }
 
-void writeResourceList(const QString& path, const QStringList& files) {
-    QSaveFile list(path);
-    if (!list.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        throw std::runtime_error("cannot write " + path.toStdString());
-    }
-    QString text =
-        QStringLiteral("<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"%1\">\n")
-            .arg(QLatin1String(kResourcePrefix));
-    for (const QString& file : files) {
-        text += QStringLiteral("    <file>%1</file>\n").arg(file);
-    }
-    text += QStringLiteral("</qresource>\n</RCC>\n");
-    list.write(text.toUtf8());
-    if (!list.commit()) {
-        throw std::runtime_error("cannot write " + path.toStdString());
-    }
-}
-
-void writeRaw(const QImage& image, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(RawPicture::Encode(image)) < 0 ||
-        !file.commit()) {
-        throw std::runtime_error("cannot write " + path.toStdString());
-    }
-}
-
 // A picture as its GIF form shows it: the key images start with what their picture files
 // hold, so a key looks the same before its first press as after it.
 QImage throughGif(const QImage& image, QColor matte, const QDir& scratchFolder) {
@@ -185,36 +160,104 @@ QImage throughGif(const QImage& image, QColor matte, const QDir& scratchFolder) 
     return decoded;
 }
 
-// The built-in pictures are stored raw (RawPicture.h), so showing one costs no decoding.
-void writeBuiltInPictures(const QDir& folder) {
-    makeFolder(QDir(folder.filePath(QStringLiteral("keypad"))));
-    makeFolder(QDir(folder.filePath(QStringLiteral("editor/keys"))));
-    QStringList files;
-    const auto listed = [&](const QString& name) {
-        const QString relativePath = name + QLatin1String(kRawExtension);
-        files << relativePath;
-        return folder.filePath(relativePath);
+struct BuiltInPicture {
+    QString name;
+    QImage image; // in its stored form
+};
+
+// The pictures compiled into the program, in the order their bytes are stored: those the
+// keypad window and the editor's buttons show at once come first, apart from the editor's
+// keyboard, which is not drawn before the editor is first shown.
+std::vector<BuiltInPicture> builtInPictures(const QDir& scratchFolder) {
+    std::vector<BuiltInPicture> pictures;
+    const auto add = [&](const QString& name, const QImage& image) {
+        pictures.push_back({name, RawPicture::Stored(image)});
     };
     const auto opaque = [](const QImage& image) {
         return image.convertToFormat(QImage::Format_RGB888);
     };
-
-    writeRaw(opaque(drawKeypadKey(kKeypadKeySize, KeypadKeyLook::BlankCap)),
-             listed(QStringLiteral("keypad/keycap")));
-    writeRaw(opaque(drawKeypadKey(kKeypadEnterKeySize, KeypadKeyLook::BlankCap)),
-             listed(QStringLiteral("keypad/keycap_enter")));
-    writeRaw(throughGif(drawKeyboardBody(), kEditorWindowColour, folder),
-             listed(QStringLiteral("editor/background")));
+    add(QStringLiteral("keypad/keycap"),
+        opaque(drawKeypadKey(kKeypadKeySize, KeypadKeyLook::BlankCap)));
+    add(QStringLiteral("keypad/keycap_enter"),
+        opaque(drawKeypadKey(kKeypadEnterKeySize, KeypadKeyLook::BlankCap)));
+    for (const CommandGlyph& glyph : kCommandGlyphs) {
+        add(QStringLiteral("editor/") + QLatin1String(glyph.name),
+            opaque(drawCommandGlyph(QString::fromUtf16(glyph.word), glyph.ink)));
+    }
+    add(QStringLiteral("editor/background"),
+        throughGif(drawKeyboardBody(), kEditorWindowColour, scratchFolder));
     // Each key image starts with its key up; a modifier key starts released.
     for (std::size_t i = 0; i < kKeyboardKeys.size(); ++i) {
-        writeRaw(throughGif(keyPicture(i, KeyLook::Normal), keyboardBodyColour(), folder),
-                 listed(QStringLiteral("editor/keys/") + fromView(kKeyboardKeys[i].name)));
+        add(QStringLiteral("editor/keys/") + fromView(kKeyboardKeys[i].name),
+            throughGif(keyPicture(i, KeyLook::Normal), keyboardBodyColour(), scratchFolder));
     }
-    for (const CommandGlyph& glyph : kCommandGlyphs) {
-        writeRaw(opaque(drawCommandGlyph(QString::fromUtf16(glyph.word), glyph.ink)),
-                 listed(QStringLiteral("editor/") + QLatin1String(glyph.name)));
+    return pictures;
+}
+
+// The pixel block as a string literal, every byte escaped.
+QByteArray blockLiteral(const QByteArray& block) {
+    static constexpr char kHexDigits[] = "0123456789abcdef";
+    constexpr int kHexBase = 16;
+    QByteArray text;
+    for (qsizetype at = 0; at < block.size(); at += kBytesPerSourceLine) {
+        text += "    \"";
+        for (const char byte : block.mid(at, kBytesPerSourceLine)) {
+            const auto value = static_cast<unsigned char>(byte);
+            text += "\\x";
+            text += kHexDigits[value / kHexBase];
+            text += kHexDigits[value % kHexBase];
+        }
+        text += "\"\n";
     }
-    writeResourceList(folder.filePath(QLatin1String(kResourceListName)), files);
+    return text;
+}
+
+// The built-in pictures as C++ source (RawPicture.h): the pixel block, each picture's rows
+// starting at a multiple of RawPicture::kAlignment, and the index sorted by name.
+void writeBuiltInPictures(const QString& sourcePath) {
+    const QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        throw std::runtime_error("cannot create a scratch folder");
+    }
+    const std::vector<BuiltInPicture> pictures = builtInPictures(QDir(scratch.path()));
+    QByteArray block;
+    std::map<QByteArray, QByteArray> index; // name (UTF-8, as the program looks it up) -> entry
+    for (const BuiltInPicture& picture : pictures) {
+        const QImage& image = picture.image;
+        block.append(static_cast<qsizetype>((RawPicture::kAlignment -
+                                             block.size() % RawPicture::kAlignment) %
+                                            RawPicture::kAlignment),
+                     '\0');
+        index[picture.name.toUtf8()] = QStringLiteral("    {\"%1\", %2, %3, QImage::%4, %5},\n")
+                                  .arg(picture.name)
+                                  .arg(image.width())
+                                  .arg(image.height())
+                                  .arg(QLatin1String(image.format() == QImage::Format_RGB32
+                                                         ? "Format_RGB32"
+                                                         : "Format_ARGB32_Premultiplied"))
+                                  .arg(block.size())
+                                  .toUtf8();
+        const qsizetype rowBytes = static_cast<qsizetype>(image.width()) * RawPicture::kBytesPerPixel;
+        for (int y = 0; y < image.height(); ++y) {
+            block.append(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
+        }
+    }
+    QByteArray source =
+        "// The pictures compiled into the program, written by padprog-pictures\n"
+        "// (platform/RawPicture.h).\n"
+        "#include \"platform/RawPicture.h\"\n\n"
+        "#include <iterator>\n\n"
+        "namespace RawPicture {\n\n"
+        "alignas(kAlignment) const unsigned char kBlock[] =\n" +
+        blockLiteral(block) + ";\n\nconst Entry kIndex[] = {\n";
+    for (const auto& [name, entry] : index) {
+        source += entry;
+    }
+    source += "};\n\nconst std::size_t kIndexSize = std::size(kIndex);\n\n} // namespace RawPicture\n";
+    QSaveFile file(sourcePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(source) < 0 || !file.commit()) {
+        throw std::runtime_error("cannot write " + sourcePath.toStdString());
+    }
 }
 
 } // namespace
@@ -222,13 +265,13 @@ void writeBuiltInPictures(const QDir& folder) {
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     if (argc != kExpectedArguments) {
-        std::cerr << "usage: padprog-pictures <picture set folder> <built-in pictures folder>\n";
+        std::cerr << "usage: padprog-pictures <picture set folder> <built-in pictures source>\n";
         return 1;
     }
     try {
         requirePictureFonts();
         writePictureSet(QDir(QString::fromLocal8Bit(argv[1])));
-        writeBuiltInPictures(QDir(QString::fromLocal8Bit(argv[2])));
+        writeBuiltInPictures(QString::fromLocal8Bit(argv[2]));
     } catch (const std::exception& error) {
         std::cerr << "padprog-pictures: " << error.what() << '\n';
         return 1;

@@ -4,8 +4,7 @@
 #include <QString>
 
 // The pictures compiled into the program: what a window shows before any file is loaded.
-// `name` is the picture's path below the built-in folder without extension, e.g.
-// "keypad/keycap" or "editor/keys/KeyQ".
+// `name` is the picture's name, e.g. "keypad/keycap" or "editor/keys/KeyQ".
 
 // The picture, made on the program's own bytes (RawPicture.h) the first time it is asked for
 // and shared from then on: every image showing it uses the same pixels. Throws FileOpenError
