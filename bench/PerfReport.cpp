@@ -5,10 +5,16 @@
 // Start-up: padprog's start (padprog_startup_probe) and a bare Qt window of the keypad
 // window's size that also waits 100 ms (padprog_bare_window), both offscreen, run in N
 // alternating pairs; the medians of the time from starting the process to the first paint,
-// the CPU time and the peak resident set, and their ratios. The probe's start-up is complete
-// when the editor exists, which may be after the first paint; the CPU and memory figures are
-// taken there. First editor opening: the click on a keypad key until the editor is drawn, in
-// N runs of a fresh program. Then the medians of the in-process benchmarks of padprog_bench.
+// of the CPU time and of the peak resident set, and their ratios. Each figure is taken at the
+// same point of both programs: their first paint, or their whole run (start, first paint,
+// exit), in which padprog's start-up also creates the editor, right after its first paint.
+// The whole run is what the targets are set on: a program pays for the font configuration
+// when it first lays out text, and a bare Qt 6.4 window, which has no text, pays for it at its
+// exit instead (Qt's font database sets the configuration up there to release it).
+// First editor opening: the click on a keypad key until the editor is drawn, in N runs of a
+// fresh program. Then the medians of the in-process benchmarks of padprog_bench, their
+// repetitions interleaved at random so that a change in the machine's load falls on both a
+// benchmark and its baseline.
 
 #include "ProbeReport.h"
 
@@ -30,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -84,11 +91,18 @@ public:
         if (pipe(output) != 0) {
             throw std::runtime_error("pipe failed");
         }
+        // What the probe says on standard error (Qt's notes on the offscreen platform) is
+        // shown only if it fails.
+        const std::unique_ptr<FILE, int (*)(FILE*)> errors(std::tmpfile(), &std::fclose);
+        if (!errors) {
+            throw std::runtime_error("tmpfile failed");
+        }
         ProbeRun result;
         result.startedNs = MonotonicNs();
         const pid_t child = fork();
         if (child == 0) {
             dup2(output[1], STDOUT_FILENO);
+            dup2(fileno(errors.get()), STDERR_FILENO);
             close(output[0]);
             close(output[1]);
             if (chdir(workDir.c_str()) != 0) {
@@ -118,6 +132,10 @@ public:
         result.wholeRunCpuUs = CpuUs(usage);
         result.wholeRunRssKiB = usage.ru_maxrss;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::rewind(errors.get());
+            for (int c = 0; (c = std::fgetc(errors.get())) != EOF;) {
+                std::fputc(c, stderr);
+            }
             throw std::runtime_error(std::string(program) + " failed");
         }
         std::size_t start = 0;
@@ -148,7 +166,7 @@ double median(std::vector<double> values) {
 }
 
 struct StartFigures {
-    std::vector<double> firstPaintMs, firstPaintCpuMs, readyCpuMs, wholeRunCpuMs, readyRssMiB,
+    std::vector<double> firstPaintMs, firstPaintCpuMs, wholeRunCpuMs, firstPaintRssMiB,
         wholeRunRssMiB;
 
     void add(const ProbeRun& run) {
@@ -156,18 +174,18 @@ struct StartFigures {
         const auto mib = [](long kib) { return static_cast<double>(kib) / kKiBPerMiB; };
         firstPaintMs.push_back(run.msTo("first_paint"));
         firstPaintCpuMs.push_back(ms(run.mark("first_paint").cpuUs));
-        readyCpuMs.push_back(ms(run.mark("ready").cpuUs));
         wholeRunCpuMs.push_back(ms(run.wholeRunCpuUs));
-        readyRssMiB.push_back(mib(run.mark("ready").rssKiB));
+        firstPaintRssMiB.push_back(mib(run.mark("first_paint").rssKiB));
         wholeRunRssMiB.push_back(mib(run.wholeRunRssKiB));
     }
 };
 
+// A figure of both programs and their ratio, with the target set on that ratio if any.
 void printRow(const char* what, const char* unit, const std::vector<double>& program,
-              const std::vector<double>& bare) {
+              const std::vector<double>& bare, const char* target = "") {
     const double p = median(program);
     const double b = median(bare);
-    std::printf("| %s | %.1f %s | %.1f %s | %.2fx |\n", what, p, unit, b, unit, p / b);
+    std::printf("| %s | %.1f %s | %.1f %s | %.2fx | %s |\n", what, p, unit, b, unit, p / b, target);
 }
 
 void reportStartUp(const Probes& probes, int pairs) {
@@ -191,14 +209,15 @@ void reportStartUp(const Probes& probes, int pairs) {
         }
     }
     std::printf("Start-up, offscreen, medians of %d alternating pairs\n\n", pairs);
-    std::printf("| figure | padprog | bare Qt window | ratio |\n|---|---|---|---|\n");
-    printRow("start to first paint", "ms", program.firstPaintMs, bare.firstPaintMs);
+    std::printf("| figure | padprog | bare Qt window | ratio | target |\n|---|---|---|---|---|\n");
+    printRow("start to first paint", "ms", program.firstPaintMs, bare.firstPaintMs,
+             "at most 1.15x");
     printRow("CPU to first paint", "ms", program.firstPaintCpuMs, bare.firstPaintCpuMs);
-    printRow("CPU to start-up complete", "ms", program.readyCpuMs, bare.readyCpuMs);
     printRow("CPU, whole run (start, first paint, exit)", "ms", program.wholeRunCpuMs,
-             bare.wholeRunCpuMs);
-    printRow("peak RSS to start-up complete", "MiB", program.readyRssMiB, bare.readyRssMiB);
-    printRow("peak RSS, whole run", "MiB", program.wholeRunRssMiB, bare.wholeRunRssMiB);
+             bare.wholeRunCpuMs, "at most 1.3x");
+    printRow("peak RSS at first paint", "MiB", program.firstPaintRssMiB, bare.firstPaintRssMiB);
+    printRow("peak RSS, whole run", "MiB", program.wholeRunRssMiB, bare.wholeRunRssMiB,
+             "at most 1.2x");
     std::printf("\n");
 }
 
@@ -220,7 +239,8 @@ void reportMicroBenchmarks(const QString& directory) {
     bench.setProgram(directory + QStringLiteral("/padprog_bench"));
     bench.setArguments({QStringLiteral("--benchmark_format=json"),
                         QStringLiteral("--benchmark_repetitions=%1").arg(kMicroRepetitions),
-                        QStringLiteral("--benchmark_report_aggregates_only=true")});
+                        QStringLiteral("--benchmark_report_aggregates_only=true"),
+                        QStringLiteral("--benchmark_enable_random_interleaving=true")});
     bench.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     bench.start();
     if (!bench.waitForFinished(-1) || bench.exitCode() != 0) {
@@ -228,7 +248,7 @@ void reportMicroBenchmarks(const QString& directory) {
     }
     const QJsonArray results =
         QJsonDocument::fromJson(bench.readAllStandardOutput()).object()[u"benchmarks"].toArray();
-    std::printf("In-process benchmarks (padprog_bench), medians of %d repetitions\n\n",
+    std::printf("In-process benchmarks (padprog_bench), medians of %d interleaved repetitions\n\n",
                 kMicroRepetitions);
     std::printf("| benchmark | time | CPU time | counters |\n|---|---|---|---|\n");
     const QStringList figureKeys{QStringLiteral("real_time"), QStringLiteral("cpu_time"),
@@ -238,11 +258,15 @@ void reportMicroBenchmarks(const QString& directory) {
                                  QStringLiteral("per_family_instance_index")};
     // A benchmark "<name>Baseline_<what>" is the baseline of "<name>": the ratio is printed.
     std::map<QString, std::pair<double, double>> medians; // run name -> real, CPU time
+    // By name: interleaved repetitions come in any order.
+    std::map<QString, QJsonObject> byName;
     for (const auto& value : results) {
         const QJsonObject result = value.toObject();
-        if (result[u"aggregate_name"].toString() != u"median") {
-            continue;
+        if (result[u"aggregate_name"].toString() == u"median") {
+            byName[result[u"run_name"].toString()] = result;
         }
+    }
+    for (const auto& [runName, result] : byName) {
         // The benchmarks' own counters are the numeric members Google Benchmark does not set.
         QStringList counters;
         for (auto member = result.begin(); member != result.end(); ++member) {
@@ -251,9 +275,8 @@ void reportMicroBenchmarks(const QString& directory) {
             }
         }
         const QString unit = result[u"time_unit"].toString();
-        medians[result[u"run_name"].toString()] = {result[u"real_time"].toDouble(),
-                                                   result[u"cpu_time"].toDouble()};
-        std::printf("| %s | %.1f %s | %.1f %s | %s |\n", qPrintable(result[u"run_name"].toString()),
+        medians[runName] = {result[u"real_time"].toDouble(), result[u"cpu_time"].toDouble()};
+        std::printf("| %s | %.1f %s | %.1f %s | %s |\n", qPrintable(runName),
                     result[u"real_time"].toDouble(), qPrintable(unit),
                     result[u"cpu_time"].toDouble(), qPrintable(unit),
                     qPrintable(counters.join(QStringLiteral(", "))));
