@@ -66,7 +66,9 @@ void TForm1::buildControls() {
     Image1 = &Make<TImage>();
     Image1->SetName(QStringLiteral("Image1"));
     Image1->SetBounds(-1, -6, 303, 612);
-    QImage white(303, 612, QImage::Format_RGB888);
+    // In the form the window is drawn in: a picture in another form is converted at every
+    // paint, by worker threads for one of this size.
+    QImage white(303, 612, QImage::Format_RGB32);
     white.fill(Qt::white);
     Image1->Picture().Assign(white);
 
