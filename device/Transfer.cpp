@@ -97,7 +97,9 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
         state.Stat_No = kStatusProgramming;
         state.Write_OK = 0;
     }
-    if (state.Prog_Step == kPhaseSecondReportDue) {
+    // The keypad types its answer at once: a report waits until the answer can be taken.
+    const bool answerCanArrive = window.acknowledgementBoxReceivesKeys();
+    if (state.Prog_Step == kPhaseSecondReportDue && answerCanArrive) {
         WriteReport(state, io);
         state.Prog_Step = kPhaseSecondReport;
     }
@@ -109,7 +111,7 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
     if (const std::optional<QString> text = StatusText(state.Stat_No)) {
         window.setStatusText(*text);
     }
-    if (state.Send_Req != 0) {
+    if (state.Send_Req != 0 && answerCanArrive) {
         WriteReport(state, io);
     }
 
@@ -117,6 +119,7 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
     if (state.Ack_Wait >= kAckTimeoutTicks) {
         state.Scan_Count = 0;
         state.Prog_Step = kPhaseIdle;
+        state.Send_Req = 0; // a report still waiting for Memo1 is not sent after the failure
         state.Stat_No = kStatusProgramFailure;
         state.Ack_Wait = 0;
     }

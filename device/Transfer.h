@@ -48,6 +48,7 @@ public:
     virtual void showStatusAsSimplePanel() = 0;          // StatusBar to simple-panel mode
     virtual void setStatusText(const QString& text) = 0; // StatusBar's simple text
     virtual void clearAcknowledgementBox() = 0;          // empty Memo1
+    virtual bool acknowledgementBoxReceivesKeys() const = 0; // Memo1 has the keyboard now
     // Tells the user that the keypad's node may not be opened and how to get access. Called
     // as the last step of a tick, so the window may show it modally.
     virtual void showAccessProblem(const QString& message) = 0;
@@ -70,7 +71,10 @@ struct KeypadLink {
 // written once the first is acknowledged; an acknowledged transfer shows "Program OK" and
 // empties Memo1; the status text is shown; a requested report is written; and the
 // acknowledgement time-out ends an unanswered transfer after kAckTimeoutTicks ticks with
-// "Program falure" on the following tick. Reports are written through the link's device
+// "Program falure" on the following tick. A report is written only while Memo1 receives keys:
+// the keypad answers at once, and a window shown a moment ago may not have the keyboard yet
+// (window systems activate it asynchronously), so a due report waits for it, within the same
+// time-out. Reports are written through the link's device
 // access on Write_Handle; a write that fails or transfers fewer bytes than the report counts
 // as failed. A write that fails with an error (the keypad unplugged: ENODEV, EIO, ...) also
 // releases the keypad's handles and clears Dev_Found and Out_Len, so that the search resumes

@@ -34,6 +34,7 @@ public:
     void showStatusAsSimplePanel() override { m_form.StatusBar->SetSimplePanel(true); }
     void setStatusText(const QString& text) override { m_form.StatusBar->SetSimpleText(text); }
     void clearAcknowledgementBox() override { m_form.Memo1->Lines().Clear(); }
+    bool acknowledgementBoxReceivesKeys() const override { return m_form.Memo1->ReceivesKeys(); }
     // Also on standard error, for a terminal or a session log.
     void showAccessProblem(const QString& message) override {
         std::fputs(("padprog: " + message + "\n").toLocal8Bit().constData(), stderr);

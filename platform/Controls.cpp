@@ -310,6 +310,8 @@ void TControl::SetFocus() { m_widget->setFocus(Qt::OtherFocusReason); }
 
 bool TControl::Focused() const { return m_widget->window()->focusWidget() == m_widget; }
 
+bool TControl::ReceivesKeys() const { return m_widget->hasFocus(); }
+
 // --- TPicture ---
 
 void TPicture::LoadFromFile(const FilePath& file) {

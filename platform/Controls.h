@@ -48,6 +48,9 @@ public:
     void SetFocus();
     // True when the control is its window's focus control.
     bool Focused() const;
+    // True while key presses reach the control: its window is the active window and the
+    // control is its focus control.
+    bool ReceivesKeys() const;
 
     TForm& Owner() const { return m_owner; }
     // The on-screen widget; for the GUI layer itself.

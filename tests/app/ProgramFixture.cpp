@@ -2,6 +2,7 @@
 
 #include "platform/SyntheticInput.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace {
@@ -34,6 +35,9 @@ ProgramTest::~ProgramTest() = default;
 
 void ProgramTest::tick(int times) {
     for (int i = 0; i < times; ++i) {
+        // As in the event loop, what the window system reported since the last tick (a window
+        // shown and activated) is taken before the tick.
+        QCoreApplication::processEvents();
         keypad().Timer1Timer(nullptr);
     }
 }

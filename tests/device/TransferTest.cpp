@@ -35,11 +35,13 @@ public:
     void showStatusAsSimplePanel() override { m_simplePanel = true; }
     void setStatusText(const QString& text) override { m_status = text; }
     void clearAcknowledgementBox() override { ++m_boxClears; }
+    bool acknowledgementBoxReceivesKeys() const override { return m_receivesKeys; }
     void showAccessProblem(const QString& message) override { m_accessProblems.push_back(message); }
 
     bool m_simplePanel = false;
     QString m_status; // empty until the first text is set
     int m_boxClears = 0;
+    bool m_receivesKeys = true;
     QStringList m_accessProblems;
 };
 
@@ -165,6 +167,40 @@ TEST_F(TransferTest, SuccessfulTransferTickByTick) {
     EXPECT_EQ(m_window.m_boxClears, 1);
     EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
     EXPECT_EQ(m_state.Ack_Wait, 0);
+}
+
+// The keypad answers a report at once by typing: a report is written only while the answer
+// can reach Memo1, not while the keypad window that was just shown waits to get the keyboard.
+TEST_F(TransferTest, ReportsWaitUntilTheAcknowledgementBoxReceivesKeys) {
+    findKeypad();
+    m_window.m_receivesKeys = false;
+    run("PT");
+    EXPECT_TRUE(written().empty());
+    m_window.m_receivesKeys = true;
+    run("TA");
+    EXPECT_EQ(written(), expectedReports(1));
+
+    m_window.m_receivesKeys = false;
+    run("T");
+    EXPECT_EQ(written(), expectedReports(1));
+    EXPECT_EQ(m_state.Prog_Step, kPhaseSecondReportDue);
+    m_window.m_receivesKeys = true;
+    run("TBT");
+    EXPECT_EQ(written(), expectedReports(2));
+    EXPECT_EQ(m_window.m_status, kOk);
+}
+
+TEST_F(TransferTest, AWindowThatNeverGetsTheKeyboardStillEndsInFailure) {
+    findKeypad();
+    m_window.m_receivesKeys = false;
+    run("P" + Ticks(kAckTimeoutTicks + 1));
+    EXPECT_TRUE(written().empty());
+    EXPECT_EQ(m_window.m_status, kFailure);
+    EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
+    // Nothing is sent late once the window does get the keyboard.
+    m_window.m_receivesKeys = true;
+    run("T");
+    EXPECT_TRUE(written().empty());
 }
 
 TEST_F(TransferTest, FailureShowsOnTheTickAfterTheTenth) {

@@ -52,6 +52,7 @@ public:
     void showStatusAsSimplePanel() override {}
     void setStatusText(const QString&) override {}
     void clearAcknowledgementBox() override {}
+    bool acknowledgementBoxReceivesKeys() const override { return true; }
     void showAccessProblem(const QString&) override {}
 };
 
