@@ -112,6 +112,7 @@ TForm2::TForm2(SharedState& state) : m_state(state) {
 }
 
 TImage& TForm2::keyImage(const KeyboardKey& key) const {
+    MakeDeferredControls();
     return *m_keyImages.at(static_cast<std::size_t>(&key - kKeyboardKeys.data()));
 }
 
@@ -121,7 +122,9 @@ void TForm2::buildControls() {
     Image1->SetBounds(0, 0, 970, 280);
     Image1->SetTransparent(true);
     Image1->Picture().LoadBuiltin(QStringLiteral("editor/background"));
-    buildKeyImages();
+    // The 109 key images are made when the editor is first shown or a key is first looked
+    // up: nothing needs them before, and most of the editor's making is theirs.
+    DeferControls([this] { buildKeyImages(); });
 
     const auto makeLabel = [this](const LabelRow& row, const TFont& font) -> TLabel& {
         TLabel& label = Make<TLabel>();

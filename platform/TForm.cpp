@@ -32,9 +32,40 @@ QWidget* TForm::widget() const { return m_widget.get(); }
 QWidget* TForm::clientArea() const { return m_widget.get(); }
 
 TControl* TForm::FindComponent(const QString& name) const {
+    MakeDeferredControls();
     const auto found = std::find_if(m_controls.begin(), m_controls.end(),
                                     [&name](const auto& control) { return control->Name() == name; });
     return found == m_controls.end() ? nullptr : found->get();
+}
+
+const std::vector<std::unique_ptr<TControl>>& TForm::Controls() const {
+    MakeDeferredControls();
+    return m_controls;
+}
+
+void TForm::DeferControls(std::function<void()> make) {
+    m_deferred = {std::move(make), m_controls.size()};
+}
+
+void TForm::MakeDeferredControls() const {
+    if (!m_deferred.make) {
+        return;
+    }
+    const std::function<void()> make = std::move(m_deferred.make);
+    m_deferred.make = nullptr;
+    const auto position = static_cast<std::ptrdiff_t>(m_deferred.position);
+    const auto madeBefore = static_cast<std::ptrdiff_t>(m_controls.size());
+    make();
+    // Back to where they were deferred: before the controls made since, and under them.
+    const auto first = m_controls.begin() + position;
+    const auto made = std::rotate(first, m_controls.begin() + madeBefore, m_controls.end());
+    if (made == m_controls.end()) {
+        return;
+    }
+    QWidget* above = (*made)->widget();
+    for (auto control = first; control != made; ++control) {
+        (*control)->widget()->stackUnder(above);
+    }
 }
 
 QString TForm::Caption() const { return m_widget->windowTitle(); }
@@ -74,6 +105,7 @@ QPoint PlaceOnScreen(const QSize& frame, const QRect& available) {
 } // namespace
 
 void TForm::Show() {
+    MakeDeferredControls();
     if (QScreen* screen = m_widget->screen()) {
         // Positions the frame (the title bar included, once the window manager has framed it).
         m_widget->move(PlaceOnScreen(m_widget->frameGeometry().size(), screen->availableGeometry()));

@@ -4,6 +4,8 @@
 #include "platform/Types.h"
 
 #include <QString>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,7 +30,16 @@ public:
 
     // The control with that name, or nullptr.
     TControl* FindComponent(const QString& name) const;
-    const std::vector<std::unique_ptr<TControl>>& Controls() const { return m_controls; }
+    const std::vector<std::unique_ptr<TControl>>& Controls() const;
+
+    // Controls the window needs only once it is shown or its controls are looked up: `make`
+    // (which makes them with Make) runs once, at the first Show(), FindComponent(), Controls()
+    // or MakeDeferredControls(), and what it makes takes the place among the window's controls,
+    // in order and in stacking, that it would have taken if made now. Only for controls whose
+    // making reads no file and reports no error, so that when it runs cannot be told. One
+    // batch at a time.
+    void DeferControls(std::function<void()> make);
+    void MakeDeferredControls() const;
 
     QString Caption() const;
     void SetCaption(const QString& caption);
@@ -67,8 +78,16 @@ public:
 private:
     friend class FormWidget;
 
+    struct DeferredControls {
+        std::function<void()> make;
+        std::size_t position = 0; // where in m_controls they belong
+    };
+
     std::unique_ptr<QWidget> m_widget;
-    std::vector<std::unique_ptr<TControl>> m_controls;
+    // Mutable: deferred controls are made when first looked up, which changes nothing a
+    // caller can see.
+    mutable std::vector<std::unique_ptr<TControl>> m_controls;
+    mutable DeferredControls m_deferred;
     bool m_doubleBuffered = false;
     bool m_mainForm = false;
 };

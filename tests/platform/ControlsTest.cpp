@@ -105,6 +105,45 @@ TEST(TForm, ClicksReachTheTopmostControlAndHandlerErrorsAreShown) {
     form.Hide();
 }
 
+// Controls made later than the window asks for them stand where they were asked for: after
+// the controls made before, under those made after.
+TEST(TForm, DeferredControlsAreMadeOnceWhenFirstNeededInTheirPlace) {
+    TForm form;
+    form.SetClientSize(200, 100);
+    QStringList pressed;
+    const auto makeImage = [&](const QString& name, QRect bounds) {
+        TImage& image = form.Make<TImage>();
+        image.SetName(name);
+        image.SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+        image.OnMouseDown = [&pressed, name](TObject*, TMouseButton, TShiftState, int, int) {
+            pressed << name;
+        };
+    };
+    makeImage("below", {0, 0, 100, 100});
+    int makings = 0;
+    form.DeferControls([&] {
+        ++makings;
+        makeImage("deferred", {50, 0, 100, 100});
+    });
+    makeImage("above", {120, 0, 80, 100});
+    EXPECT_EQ(makings, 0);
+
+    ASSERT_NE(form.FindComponent("deferred"), nullptr);
+    QStringList order;
+    for (const auto& control : form.Controls()) {
+        order << control->Name();
+    }
+    EXPECT_EQ(order, (QStringList{"below", "deferred", "above"}));
+
+    form.Show();
+    for (const int x : {10, 60, 130}) {
+        SyntheticInput::ClickAt(form, x, 10);
+    }
+    EXPECT_EQ(pressed, (QStringList{"below", "deferred", "above"}));
+    EXPECT_EQ(makings, 1);
+    form.Hide();
+}
+
 TEST(TForm, CloseRunsTheCloseEventWhichMayKeepTheWindowOpen) {
     TForm form;
     TCloseAction answer = TCloseAction::caNone;
