@@ -26,7 +26,7 @@ trap 'rm -rf "$scratch"' EXIT
 root="$scratch/root"
 dpkg-deb --extract "$deb" "$root"
 
-programs="usr/bin/padprog usr/bin/padprog-keypad-sim usr/libexec/padprog/padprog
+programs="usr/bin/padprog usr/bin/padprog-cli usr/bin/padprog-keypad-sim usr/libexec/padprog/padprog
           usr/libexec/padprog/padprog-prepare"
 for file in $programs \
     usr/share/padprog/BMP/1.bmp usr/share/padprog/BMP/2.bmp \
@@ -35,7 +35,8 @@ for file in $programs \
     "usr/share/metainfo/$app_id.metainfo.xml" \
     "usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
     "usr/share/icons/hicolor/48x48/apps/$app_id.png" \
-    usr/share/man/man1/padprog.1.gz usr/share/man/man1/padprog-keypad-sim.1.gz \
+    usr/share/man/man1/padprog.1.gz usr/share/man/man1/padprog-cli.1.gz \
+    usr/share/man/man1/padprog-keypad-sim.1.gz \
     usr/share/doc/padprog/copyright usr/share/doc/padprog/changelog.gz; do
     [ -e "$root/$file" ] || fail "the package lacks /$file"
 done
