@@ -67,10 +67,12 @@ void TForm1::buildControls() {
     Image1 = &Make<TImage>();
     Image1->SetName(QStringLiteral("Image1"));
     Image1->SetBounds(-1, -6, 303, 612);
-    // In the form the window is drawn in: a picture in another form is converted at every
-    // paint, by worker threads for one of this size.
-    QImage white(303, 612, QImage::Format_RGB32);
+    // One white pixel stretched over the whole image draws the same as a white picture of the
+    // image's size, without holding 0.7 MiB of white. In the form the window is drawn in, so
+    // that painting does not convert it.
+    QImage white(1, 1, QImage::Format_RGB32);
     white.fill(Qt::white);
+    Image1->SetStretch(true);
     Image1->Picture().Assign(white);
 
     for (std::size_t i = 0; i < kKeypadKeys.size(); ++i) {
