@@ -18,8 +18,8 @@ inline constexpr int kProgRecordBytes = 65;  // size of the programming record
 
 // The state the two windows share, with program lifetime. The entry step owns the one
 // instance of a run and hands it to both windows; tests make a fresh one per test. Members
-// keep the names the design gives them; all start at 0 or empty except Scan_Count and
-// Layout_Req.
+// keep the names both windows and the transfer know them by; all start at 0 or empty except
+// Scan_Count and Layout_Req.
 struct SharedState {
     // The window instances (not owned here; the entry step owns the windows).
     TForm1* Form1 = nullptr;
