@@ -4,8 +4,8 @@
 
 #include "device/ProgRecord.h"
 #include "device/Transfer.h"
-#include "keypad/TForm1.h"
 #include "platform/ErrorDisplay.h"
+#include "state/KeypadWindowLink.h"
 #include "storage/SlotFiles.h"
 
 namespace {
@@ -50,7 +50,7 @@ void TForm2::SpeedButton1Click(TObject*) {
 
 void TForm2::SpeedButton2Click(TObject*) {
     SharedState& s = m_state;
-    s.Form1->StatusBar->SetSimpleText(QString());
+    s.Form1->ClearStatus();
     if (s.Dev_Found == 0) {
         s.Scan_Count = kSearchPeriodTicks;
         s.Stat_No = kStatusNoKeypad;
@@ -150,7 +150,7 @@ void TForm2::FormClose(TObject*, TCloseAction&) {
     KeyNum->Lines().Clear();
     Text_Lines->SetCaption(QStringLiteral("0"));
     s.Form1->Load_Key();
-    s.Form1->Show();
+    s.Form1->ShowKeypadWindow();
 }
 
 void TForm2::deleteLastLine(TMemo& memo) {

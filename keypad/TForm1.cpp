@@ -189,6 +189,14 @@ void TForm1::Load_Key() {
     }
 }
 
+void TForm1::ClearStatus() {
+    StatusBar->SetSimpleText(QString());
+}
+
+void TForm1::ShowKeypadWindow() {
+    Show();
+}
+
 void TForm1::BitBtn1Click(TObject*) {
     m_state.Mode_Flag = m_state.Mode_Flag == 0 ? 1 : 0;
     Load_Key();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/KeypadWindowLink.h"
 #include "state/SharedState.h"
 #include "device/DeviceIo.h"
 #include "device/HidRoots.h"
@@ -19,14 +20,16 @@
 // from the slot files; a slot file that cannot be read makes the constructor throw
 // (FileOpenError). The state, the device roots and the device access are shared, not owned,
 // and must outlive the window.
-class TForm1 final : public TForm {
+class TForm1 final : public TForm, public KeypadWindowLink {
 public:
     TForm1(SharedState& state, HidRoots roots, DeviceIo& io);
     ~TForm1() override;
 
     // Refreshes every programmable key's picture from its slot's KeyCode file, for the mode in
     // Mode_Flag: marked when the slot holds a macro, plain when it is blank.
-    void Load_Key();
+    void Load_Key() override;
+    void ClearStatus() override;
+    void ShowKeypadWindow() override;
 
     // Event handlers.
     void BitBtn1Click(TObject* Sender);

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-class TForm1;
+class KeypadWindowLink;
 class TForm2;
 
 // Descriptor of an opened device node; kNoHandle while not open.
@@ -22,7 +22,7 @@ inline constexpr int kProgRecordBytes = 65;  // size of the programming record
 // Scan_Count and Layout_Req.
 struct SharedState {
     // The window instances (not owned here; the entry step owns the windows).
-    TForm1* Form1 = nullptr;
+    KeypadWindowLink* Form1 = nullptr;
     TForm2* Form2 = nullptr;
 
     // Keypad window and programming transfer.
