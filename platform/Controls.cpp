@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTextDocument>
 #include <QToolButton>
 #include <limits>
 
@@ -139,9 +141,16 @@ public:
         }
     }
     void settle() {
-        if (m_fitPending) {
-            m_fitPending = false;
+        if (!m_fitPending) {
+            return;
+        }
+        m_fitPending = false;
+        ensurePolished();
+        // Qt sizes rich text, and an empty caption, its own way.
+        if (text().isEmpty() || Qt::mightBeRichText(text())) {
             adjustSize();
+        } else {
+            resize(plainCaptionSize());
         }
     }
 
@@ -152,6 +161,25 @@ protected:
     }
 
 private:
+    // The size QLabel's size hint gives a plain caption of a label without frame, margin,
+    // indent or word wrap (as every TLabel is), from one layout of the text: QLabel lays the
+    // caption out three times for its hint (preferred, one-line and narrowest size), which
+    // for such a caption all come out alike.
+    QSize plainCaptionSize() const {
+        const QString caption = text();
+        const Qt::LayoutDirection direction =
+            caption.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        // Centring is left out, as QLabel does: only the size counts, and halving could round.
+        const int flags = (QStyle::visualAlignment(direction, alignment()) &
+                           ~(Qt::AlignVCenter | Qt::AlignHCenter)) |
+                          Qt::TextExpandTabs;
+        return fontMetrics()
+            .boundingRect(QRect(0, 0, kLayoutBound, kLayoutBound), flags, caption)
+            .size();
+    }
+
+    // The room QLabel lays a caption out in when no width is asked for, in pixels.
+    static constexpr int kLayoutBound = 2000;
     bool m_fitPending = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -159,6 +160,35 @@ TEST(TForm, CloseRunsTheCloseEventWhichMayKeepTheWindowOpen) {
     form.Close();
     EXPECT_FALSE(form.Visible());
     EXPECT_EQ(closes, 2);
+}
+
+// An auto-sized label takes the size Qt's own label would want for its caption, whatever the
+// caption holds: tabs, line breaks, an ampersand, right-to-left text, rich text, nothing (at
+// first, and after a caption). The captions follow one another in one label, as they do in a
+// window.
+TEST(TLabel, AutoSizeFitsTheCaptionAsQtsLabelWouldInEveryFont) {
+    const QStringList captions{"", "NumLock", "00", ".", "Characters:",
+                               "\u30D7\u30ED\u30B0\u30E9\u30E0", "a\tb", "two\nlines", "&Save",
+                               "\u05E9\u05DC\u05D5\u05DD", "<b>bold</b>", "", "x"};
+    const TFont fonts[] = {{"Tahoma", 13, true, clWhite},
+                           {"Tahoma", 19, true, clWhite},
+                           {"Tahoma", 11, false, clBlack},
+                           {"@BatangChe", 16, false, clBlack}};
+    TForm form;
+    form.Show();
+    for (const TFont& font : fonts) {
+        TLabel& label = form.Make<TLabel>();
+        label.SetFont(font);
+        QLabel reference;
+        reference.setFont(label.widget()->font());
+        for (const QString& caption : captions) {
+            label.SetCaption(caption);
+            reference.setText(caption);
+            EXPECT_EQ(QSize(label.Width(), label.Height()), reference.sizeHint())
+                << qPrintable(font.name) << " " << font.height << " [" << qPrintable(caption)
+                << "]";
+        }
+    }
 }
 
 TEST(TMemo, TypedKeysReachOnKeyDownAndTheLines) {
