@@ -21,8 +21,6 @@
 #include "keypad/WorkingDirectory.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
