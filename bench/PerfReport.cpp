@@ -254,8 +254,6 @@ void reportMicroBenchmarks(const QString& directory) {
                                  QStringLiteral("repetition_index"), QStringLiteral("threads"),
                                  QStringLiteral("aggregate_unit"), QStringLiteral("family_index"),
                                  QStringLiteral("per_family_instance_index")};
-    // A benchmark "<name>Baseline_<what>" is the baseline of "<name>": the ratio is printed.
-    std::map<QString, std::pair<double, double>> medians; // run name -> real, CPU time
     // By name: interleaved repetitions come in any order.
     std::map<QString, QJsonObject> byName;
     for (const auto& value : results) {
@@ -273,20 +271,23 @@ void reportMicroBenchmarks(const QString& directory) {
             }
         }
         const QString unit = result[u"time_unit"].toString();
-        medians[runName] = {result[u"real_time"].toDouble(), result[u"cpu_time"].toDouble()};
         std::printf("| %s | %.1f %s | %.1f %s | %s |\n", qPrintable(runName),
                     result[u"real_time"].toDouble(), qPrintable(unit),
                     result[u"cpu_time"].toDouble(), qPrintable(unit),
                     qPrintable(counters.join(QStringLiteral(", "))));
     }
-    for (const auto& [name, baseline] : medians) {
+    // A benchmark "<name>Baseline_<what>" is the baseline of "<name>": the ratio is printed.
+    for (const auto& [name, baseline] : byName) {
         const qsizetype cut = name.indexOf(u"Baseline_");
-        const auto measured = cut > 0 ? medians.find(name.left(cut)) : medians.end();
-        if (measured != medians.end()) {
+        const auto measured = cut > 0 ? byName.find(name.left(cut)) : byName.end();
+        if (measured != byName.end()) {
+            const auto ratio = [&](QStringView figure) {
+                return measured->second.value(figure).toDouble() /
+                       baseline.value(figure).toDouble();
+            };
             std::printf("\n%s against %s: %.2fx in time, %.2fx in CPU time\n",
-                        qPrintable(measured->first), qPrintable(name),
-                        measured->second.first / baseline.first,
-                        measured->second.second / baseline.second);
+                        qPrintable(measured->first), qPrintable(name), ratio(u"real_time"),
+                        ratio(u"cpu_time"));
         }
     }
     std::printf("\n");
