@@ -35,7 +35,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -192,8 +191,8 @@ void reportStartUp(const Probes& probes, int pairs) {
     for (int i = 0; i < kWarmUpPairs + pairs; ++i) {
         // Alternate who goes first, so neither always runs on a cache the other warmed.
         const bool programFirst = i % 2 == 0;
-        std::optional<ProbeRun> a;
-        std::optional<ProbeRun> b;
+        ProbeRun a;
+        ProbeRun b;
         if (programFirst) {
             a = probes.run("padprog_startup_probe", {});
             b = probes.run("padprog_bare_window", {});
@@ -202,8 +201,8 @@ void reportStartUp(const Probes& probes, int pairs) {
             a = probes.run("padprog_startup_probe", {});
         }
         if (i >= kWarmUpPairs) {
-            program.add(*a);
-            bare.add(*b);
+            program.add(a);
+            bare.add(b);
         }
     }
     std::printf("Start-up, offscreen, medians of %d alternating pairs\n\n", pairs);
