@@ -5,7 +5,6 @@
 #include "platform/SyntheticInput.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
