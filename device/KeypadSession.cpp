@@ -12,20 +12,22 @@ KeypadSession::KeypadSession(SharedState& state, const HidRoots& roots, DeviceIo
         m_problem = KeypadSessionProblem::NoKeypad;
         return;
     }
-    m_keyboard = FindKeyboardInterface(interfaces, *m_keypad);
-    if (!m_keyboard) {
+    const std::optional<HidInterface> keyboardInterface =
+        FindKeyboardInterface(interfaces, *m_keypad);
+    if (!keyboardInterface) {
         m_problem = KeypadSessionProblem::NoKeyboardInterface;
         return;
     }
     const bool found = SearchKeypad(m_state, roots, m_io, &m_refused) != 0;
     if (found && m_state.Write_Handle != kNoHandle) {
-        const OpenedNode keyboard = m_io.open(m_keyboard->devicePath, NodeAccess::ReadNonBlocking);
+        const OpenedNode keyboard =
+            m_io.open(keyboardInterface->devicePath, NodeAccess::ReadNonBlocking);
         m_keyboardHandle = keyboard.handle;
         if (keyboard.handle != kNoHandle) {
             return;
         }
         if (keyboard.failure() == OpenFailure::Permission) {
-            m_refused = RefusedNode{m_keyboard->devicePath, NodeAccess::ReadNonBlocking};
+            m_refused = RefusedNode{keyboardInterface->devicePath, NodeAccess::ReadNonBlocking};
         }
         m_openError = keyboard.error;
     }

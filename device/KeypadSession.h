@@ -40,7 +40,6 @@ public:
     int openError() const { return m_openError; }
 
     const std::optional<HidInterface>& keypad() const { return m_keypad; }
-    const std::optional<HidInterface>& keyboard() const { return m_keyboard; }
     // The keyboard interface's node, open for reading while problem() is None.
     DeviceHandle keyboardHandle() const { return m_keyboardHandle; }
 
@@ -53,6 +52,5 @@ private:
     std::optional<RefusedNode> m_refused;
     int m_openError = 0;
     std::optional<HidInterface> m_keypad;
-    std::optional<HidInterface> m_keyboard;
     DeviceHandle m_keyboardHandle = kNoHandle;
 };
