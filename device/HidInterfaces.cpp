@@ -235,6 +235,10 @@ std::vector<HidInterface> ListHidInterfaces(const HidRoots& roots, std::size_t m
         }
         common.nodeName = node.name;
         common.devicePath = roots.devDir + "/" + node.name;
+        // The node's collections share its USB device.
+        if (owner == UsbOwner::Read) {
+            ReadUsbOwner(roots, common);
+        }
         for (std::size_t i = 0; i < collections->size() && interfaces.size() < maxInterfaces;
              ++i) {
             const HidCollectionCaps& caps = (*collections)[i];
@@ -245,9 +249,6 @@ std::vector<HidInterface> ListHidInterfaces(const HidRoots& roots, std::size_t m
             interface.usage = caps.usage;
             interface.outputReportBytes = caps.outputReportBytes;
             interface.inputReportBytes = caps.inputReportBytes;
-            if (owner == UsbOwner::Read) {
-                ReadUsbOwner(roots, interface);
-            }
         }
     }
     return interfaces;
