@@ -1,7 +1,6 @@
 #include "device/SlotTransfer.h"
 
 #include "device/BootKeyboard.h"
-#include "device/ProgRecord.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,10 +13,9 @@ QString SystemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Writes the report of one window of the record; the reason when it fails.
-std::optional<QString> WriteWindow(const SharedState& state, DeviceIo& io, ReportWindow window) {
-    const std::vector<std::uint8_t> report =
-        BuildOutputReport(state.Prog_Record, window, state.Out_Len);
+// Writes the report of the current phase; the reason when it fails.
+std::optional<QString> WritePhaseReport(const SharedState& state, DeviceIo& io) {
+    const std::vector<std::uint8_t> report = ReportOfPhase(state);
     errno = 0;
     const std::int64_t written = io.write(state.Write_Handle, report);
     if (written == static_cast<std::int64_t>(report.size())) {
@@ -83,13 +81,13 @@ SlotTransferOutcome TransferSlot(SharedState& state, DeviceIo& io,
 
     state.Send_Req = 0;
     state.Prog_Step = kPhaseFirstReport;
-    if (const std::optional<QString> error = WriteWindow(state, io, ReportWindow::First)) {
+    if (const std::optional<QString> error = WritePhaseReport(state, io)) {
         return Failed(state, SlotTransferResult::WriteFailed, *error);
     }
     const TransferClock::time_point deadline = now() + timeout;
     for (;;) {
         if (state.Prog_Step == kPhaseSecondReportDue) {
-            if (const std::optional<QString> error = WriteWindow(state, io, ReportWindow::Second)) {
+            if (const std::optional<QString> error = WritePhaseReport(state, io)) {
                 return Failed(state, SlotTransferResult::WriteFailed, *error);
             }
             state.Prog_Step = kPhaseSecondReport;

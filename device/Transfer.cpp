@@ -23,19 +23,6 @@ constexpr std::array kStatusTexts{
     StatusEntry{kStatusProgramFailure, "Program falure"},
 };
 
-// The report of the current phase: a window of the record while one is to be sent, zeros in
-// any other phase.
-std::vector<std::uint8_t> ReportOfPhase(const SharedState& state) {
-    switch (state.Prog_Step) {
-    case kPhaseFirstReport:
-        return BuildOutputReport(state.Prog_Record, ReportWindow::First, state.Out_Len);
-    case kPhaseSecondReportDue:
-        return BuildOutputReport(state.Prog_Record, ReportWindow::Second, state.Out_Len);
-    default:
-        return std::vector<std::uint8_t>(state.Out_Len, 0);
-    }
-}
-
 void WriteReport(SharedState& state, DeviceIo& io) {
     if (state.Out_Len != 0) {
         const std::vector<std::uint8_t> report = ReportOfPhase(state);
@@ -62,6 +49,17 @@ std::optional<QString> NewAccessProblem(KeypadLink& link, const std::optional<Re
 }
 
 } // namespace
+
+std::vector<std::uint8_t> ReportOfPhase(const SharedState& state) {
+    switch (state.Prog_Step) {
+    case kPhaseFirstReport:
+        return BuildOutputReport(state.Prog_Record, ReportWindow::First, state.Out_Len);
+    case kPhaseSecondReportDue:
+        return BuildOutputReport(state.Prog_Record, ReportWindow::Second, state.Out_Len);
+    default:
+        return std::vector<std::uint8_t>(state.Out_Len, 0);
+    }
+}
 
 std::optional<QString> StatusText(std::uint8_t Stat_No) {
     for (const StatusEntry& entry : kStatusTexts) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The programming transfer, driven by the keypad window's 300 ms timer: the keypad search
 // until the keypad is found, the two output reports of a requested transfer, the keypad's
@@ -37,6 +38,11 @@ inline constexpr std::uint8_t kAckTimeoutTicks = 10;
 // Key codes of the acknowledgement keystrokes (also Qt::Key_A and Qt::Key_B).
 inline constexpr int kAckKeyA = 0x41;
 inline constexpr int kAckKeyB = 0x42;
+
+// The output report (Out_Len bytes) the current phase writes: the record's first window while
+// the first report is pending or awaiting A, its second window while the second is due, zeros
+// in any other phase.
+std::vector<std::uint8_t> ReportOfPhase(const SharedState& state);
 
 // The status bar text of a status code; nullopt for 0 and codes without text.
 std::optional<QString> StatusText(std::uint8_t Stat_No);
