@@ -1,27 +1,17 @@
 #include "device/ProgRecord.h"
 
+#include "device/KeyStroke.h"
 #include "platform/Errors.h"
 #include "platform/RunTime.h"
 
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <variant>
 
 namespace {
 
 constexpr std::uint8_t kLowByteMask = 0xFF;
-
-struct StrokeFields {
-    QStringView modifier;
-    QStringView usage;
-};
-
-// The text before the line's first comma and the text after it (empty without a comma).
-StrokeFields fieldsOf(QStringView line) {
-    const qsizetype comma = line.indexOf(u',');
-    return comma < 0 ? StrokeFields{line, QStringView()}
-                     : StrokeFields{line.left(comma), line.mid(comma + 1)};
-}
 
 std::optional<std::uint8_t> lowByteOf(QStringView field) {
     try {
@@ -29,6 +19,22 @@ std::optional<std::uint8_t> lowByteOf(QStringView field) {
     } catch (const ConvertError&) {
         return std::nullopt;
     }
+}
+
+// The keystroke of a KeyNum line, or why it cannot go into the record. The modifier is the
+// text before the line's first comma, the usage the text after it (empty without a comma).
+std::variant<KeyStroke, StrokeFault> parseStroke(QStringView line) {
+    const qsizetype comma = line.indexOf(u',');
+    const std::optional<std::uint8_t> modifier = lowByteOf(comma < 0 ? line : line.left(comma));
+    const std::optional<std::uint8_t> usage =
+        lowByteOf(comma < 0 ? QStringView() : line.mid(comma + 1));
+    if (!modifier || !usage) {
+        return StrokeFault::NotAStroke;
+    }
+    if (*modifier == kStrokeTerminator) {
+        return StrokeFault::Terminator;
+    }
+    return KeyStroke{*modifier, *usage};
 }
 
 } // namespace
@@ -52,15 +58,9 @@ QString StrokeFaultReason(StrokeFault fault) {
 }
 
 std::optional<StrokeFault> StrokeLineFault(QStringView line) {
-    const StrokeFields fields = fieldsOf(line);
-    const std::optional<std::uint8_t> modifier = lowByteOf(fields.modifier);
-    if (!modifier || !lowByteOf(fields.usage)) {
-        return StrokeFault::NotAStroke;
-    }
-    if (*modifier == kStrokeTerminator) {
-        return StrokeFault::Terminator;
-    }
-    return std::nullopt;
+    const std::variant<KeyStroke, StrokeFault> stroke = parseStroke(line);
+    const StrokeFault* fault = std::get_if<StrokeFault>(&stroke);
+    return fault != nullptr ? std::optional(*fault) : std::nullopt;
 }
 
 void BuildProgRecord(const QStringList& keyNumLines, std::uint8_t Key_No,
@@ -75,13 +75,12 @@ void BuildProgRecord(const QStringList& keyNumLines, std::uint8_t Key_No,
     std::array<std::uint8_t, kRecordStrokeBytes> strokes{};
     std::size_t next = 0;
     for (int i = 0; i < keyNumLines.size(); ++i) {
-        const QString& line = keyNumLines[i];
-        if (const std::optional<StrokeFault> fault = StrokeLineFault(line)) {
-            throw StrokeLineError(*fault, i, line);
+        const std::variant<KeyStroke, StrokeFault> stroke = parseStroke(keyNumLines[i]);
+        if (const StrokeFault* fault = std::get_if<StrokeFault>(&stroke)) {
+            throw StrokeLineError(*fault, i, keyNumLines[i]);
         }
-        const StrokeFields fields = fieldsOf(line);
-        strokes[next++] = *lowByteOf(fields.modifier);
-        strokes[next++] = *lowByteOf(fields.usage);
+        strokes[next++] = std::get<KeyStroke>(stroke).modifier;
+        strokes[next++] = std::get<KeyStroke>(stroke).usage;
     }
     if (next < kRecordStrokeBytes) {
         strokes[next] = kStrokeTerminator;
