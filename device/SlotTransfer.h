@@ -71,7 +71,7 @@ struct SlotTransferOutcome {
 // `state.Out_Len` bytes) and follows its acknowledgements from `acknowledgements` until the
 // keypad has acknowledged both reports or `timeout` has passed since the first write, by the
 // clock `now`. Input reports already waiting when it starts are passed over. Uses and leaves
-// Prog_Step, Send_Req and Write_OK as the window's transfer does (Prog_Step ends at 0).
+// Prog_Step and Send_Req as the window's transfer does (Prog_Step ends at 0).
 SlotTransferOutcome TransferSlot(SharedState& state, DeviceIo& io,
                                  InputReportSource& acknowledgements,
                                  std::chrono::milliseconds timeout,
