@@ -253,7 +253,17 @@ void CheckWorkingDirectory(const CommandLine& line, const CliSystem& system, Che
     const AnsiString appPath = AppPathOf(workDir);
     const QList<int> inUse = SlotsInUse();
     const qsizetype fileCount = inUse.size() * kSlotFilesPerSlot;
-    const QStringList unreadable = UnreadableSlotFiles(appPath, inUse);
+    QStringList withProblems;
+    bool allRead = true;
+    for (const int slot : inUse) {
+        const SlotContent content = ReadSlotContent(appPath, slot);
+        allRead = allRead && content.readable();
+        if (!content.problems.isEmpty()) {
+            withProblems << QString::number(slot);
+        }
+    }
+    // Only when a slot could not be read are its files tried one by one, to count them.
+    const QStringList unreadable = allRead ? QStringList() : UnreadableSlotFiles(appPath, inUse);
     if (!unreadable.isEmpty()) {
         checks.problem(QStringLiteral("working directory %1: %2 of %3 slot files cannot be read, "
                                       "first: %4; the padprog command creates missing ones empty")
@@ -263,12 +273,6 @@ void CheckWorkingDirectory(const CommandLine& line, const CliSystem& system, Che
                            .arg(unreadable.first()),
                        kExitBadSlotFiles);
         return;
-    }
-    QStringList withProblems;
-    for (const int slot : inUse) {
-        if (!ReadSlotContent(appPath, slot).problems.isEmpty()) {
-            withProblems << QString::number(slot);
-        }
     }
     const QString read =
         QStringLiteral("working directory %1: %2 slot files read").arg(workDir).arg(fileCount);
