@@ -62,3 +62,7 @@ QString SlotKeyText(int slot) {
         QLatin1String(kModeCaptions[owner->modeFlag]),
         QString::fromUtf8(owner->key->nameText.data(), qsizetype(owner->key->nameText.size())));
 }
+
+QString StrokeCount(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 stroke") : QStringLiteral("%1 strokes").arg(count);
+}

@@ -19,3 +19,6 @@ AnsiString AppPathOf(const QString& workDir);
 
 // "MOD1 7/Home": the mode and the name of the key that opens `slot`.
 QString SlotKeyText(int slot);
+
+// "1 stroke", "2 strokes".
+QString StrokeCount(qsizetype count);

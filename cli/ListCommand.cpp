@@ -14,10 +14,6 @@ namespace {
 constexpr int kSlotWidth = 2;
 constexpr int kKeyWidth = 12; // "MOD1 NumLock"
 
-QString StrokeCount(qsizetype count) {
-    return count == 1 ? QStringLiteral("1 stroke") : QStringLiteral("%1 strokes").arg(count);
-}
-
 // What the slot holds: its stroke count, text and strokes, "blank", or why it cannot be read;
 // then what is wrong with its files.
 QString MacroText(const SlotContent& content) {

@@ -17,11 +17,10 @@ namespace {
 
 // "slot 8 (MOD1 7/Home, 2 strokes)".
 QString SlotTitle(const SlotContent& content) {
-    const auto count = static_cast<qsizetype>(content.strokes.size());
     return QStringLiteral("slot %1 (%2, %3)")
         .arg(content.slot)
         .arg(SlotKeyText(content.slot),
-             count == 1 ? QStringLiteral("1 stroke") : QStringLiteral("%1 strokes").arg(count));
+             StrokeCount(static_cast<qsizetype>(content.strokes.size())));
 }
 
 QString SecondsText(std::chrono::milliseconds time) {
