@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 int RunCli(const QStringList& arguments, CliSystem& system) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
@@ -47,6 +48,10 @@ int RunCli(const QStringList& arguments, CliSystem& system) {
 
 QString WorkDirOf(const CommandLine& line, const CliSystem& system) {
     return line.dir.isEmpty() ? system.defaultWorkDir : line.dir;
+}
+
+bool HoldsSlotFolder(const QString& workDir) {
+    return QFileInfo(QDir(workDir).filePath(QStringLiteral("log"))).isDir();
 }
 
 AnsiString AppPathOf(const QString& workDir) {

@@ -14,6 +14,10 @@ int RunDoctor(const CommandLine& line, CliSystem& system);
 // The working directory the command works in: --dir, else the default.
 QString WorkDirOf(const CommandLine& line, const CliSystem& system);
 
+// Whether `workDir` holds the log folder of the slot files, as a prepared working directory
+// does.
+bool HoldsSlotFolder(const QString& workDir);
+
 // The working directory as AppPath: absolute, in the file system's encoding.
 AnsiString AppPathOf(const QString& workDir);
 

@@ -11,7 +11,6 @@
 #include "storage/SlotContent.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <cstring>
 
 namespace {
@@ -242,7 +241,7 @@ void CheckSeat(const CliSystem& system, bool refused, Checks& checks) {
 
 void CheckWorkingDirectory(const CommandLine& line, const CliSystem& system, Checks& checks) {
     const QString workDir = QDir(WorkDirOf(line, system)).absolutePath();
-    if (!QFileInfo(QDir(workDir).filePath(QStringLiteral("log"))).isDir()) {
+    if (!HoldsSlotFolder(workDir)) {
         checks.problem(
             QStringLiteral("working directory %1: it holds no log folder; "
                            "the padprog command prepares it (or name another with --dir)")

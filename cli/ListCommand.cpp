@@ -7,7 +7,6 @@
 #include "storage/SlotContent.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -37,7 +36,7 @@ QString MacroText(const SlotContent& content) {
 
 int RunList(const CommandLine& line, CliSystem& system) {
     const QString workDir = WorkDirOf(line, system);
-    if (!QFileInfo(QDir(workDir).filePath(QStringLiteral("log"))).isDir()) {
+    if (!HoldsSlotFolder(workDir)) {
         *system.err << CommandName(line.command) << ": " << QDir(workDir).absolutePath()
                     << " holds no log folder with slot files; the padprog command prepares it, or "
                        "name the working directory with --dir\n";
