@@ -17,7 +17,7 @@ case "$prefix" in
     /usr/local) rules_dir=/etc/udev/rules.d ;;
     *)
         echo "cmake install test: skipped, udev reads no rules for the prefix $prefix"
-        exit 0
+        exit 77
         ;;
 esac
 
