@@ -3,7 +3,6 @@
 #include "platform/Errors.h"
 #include "platform/RawPicture.h"
 
-#include <QHash>
 #include <algorithm>
 #include <cstring>
 
@@ -11,7 +10,9 @@ namespace {
 
 const QString kPrefix = QStringLiteral(":/builtin/");
 
-QImage loadBuiltin(const QString& name) {
+} // namespace
+
+QImage BuiltinImage(const QString& name) {
     const QByteArray wanted = name.toUtf8();
     const RawPicture::Entry* const end = RawPicture::kIndex + RawPicture::kIndexSize;
     const RawPicture::Entry* const found =
@@ -22,19 +23,6 @@ QImage loadBuiltin(const QString& name) {
         throw FileOpenError(QStringLiteral("The program holds no picture \"%1\"").arg(name));
     }
     return RawPicture::Wrap(RawPicture::kBlock, *found);
-}
-
-} // namespace
-
-QImage BuiltinImage(const QString& name) {
-    static QHash<QString, QImage> loaded;
-    const auto found = loaded.constFind(name);
-    if (found != loaded.constEnd()) {
-        return *found;
-    }
-    const QImage image = loadBuiltin(name);
-    loaded.insert(name, image);
-    return image;
 }
 
 QString BuiltinPicture(const QString& name) { return kPrefix + name; }

@@ -145,7 +145,7 @@ TEST_F(PictureSet, BuiltInKeyPicturesAreTheNormalPictures) {
     }
 }
 
-// Every image showing a built-in picture shows the same pixels, decoded once.
+// Every image showing a built-in picture shows the same pixels, the program's own.
 TEST_F(PictureSet, BuiltInPicturesAreShared) {
     EXPECT_EQ(BuiltinImage("keypad/keycap").constBits(), BuiltinImage("keypad/keycap").constBits());
 }
