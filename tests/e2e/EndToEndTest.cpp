@@ -200,8 +200,8 @@ protected:
     }
 
     void TearDown() override {
-        stop(m_program);
-        stop(m_simulator);
+        StopProcess(m_program);
+        StopProcess(m_simulator);
         if (HasFailure()) {
             for (const char* log : {"keypad-sim.out", "keypad-sim.err", "padprog.err", "events"}) {
                 QFile file(path(log));
@@ -252,17 +252,6 @@ protected:
         m_program.setStandardErrorFile(path(QStringLiteral("padprog.err")));
         m_program.start(PADPROG_PROGRAM, {});
         ASSERT_TRUE(m_program.waitForStarted()) << m_program.errorString().toStdString();
-    }
-
-    static void stop(QProcess& process) {
-        if (process.state() == QProcess::NotRunning) {
-            return;
-        }
-        process.terminate();
-        if (!process.waitForFinished(kStopMs)) {
-            process.kill();
-            process.waitForFinished();
-        }
     }
 
     // The simulator's record of events, "<ms> <kind> [<fields>]" a line.
@@ -419,8 +408,8 @@ TEST_P(EndToEndLayout, ProgramsAKeyThroughTheSimulatedKeypad) {
     EXPECT_EQ(keypadStatusAfter(kProgramOkTime, QStringLiteral("3-keypad-program-ok")),
               "Program OK");
 
-    stop(m_program);
-    stop(m_simulator);
+    StopProcess(m_program);
+    StopProcess(m_simulator);
     EXPECT_EQ(m_simulator.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(treeDir())) << "the simulator left its device tree behind";
 }
@@ -451,7 +440,7 @@ TEST_F(EndToEnd, WithoutAcknowledgementTheSecondReportIsNeverSent) {
               "Program falure");
     EXPECT_EQ(exchange(), std::vector<SimEvent>{kFirstReport});
 
-    stop(m_simulator);
+    StopProcess(m_simulator);
     EXPECT_FALSE(m_x->findWindow(IsKeypadWindow)) << "the program outlived the simulator";
     EXPECT_FALSE(QFileInfo::exists(treeDir())) << "the simulator left its device tree behind";
 }

@@ -1,5 +1,7 @@
 #include "VirtualDisplay.h"
 
+#include "TestSupport.h"
+
 #include <QStandardPaths>
 #include <algorithm>
 #include <array>
@@ -18,7 +20,6 @@
 namespace {
 
 constexpr auto kServerStartTime = std::chrono::seconds(10);
-constexpr int kServerStopMs = 5000;
 constexpr unsigned kLeftButton = 1;
 constexpr int kCapturedBitsPerPixel = 32;
 
@@ -70,15 +71,7 @@ std::optional<QString> ReadDisplayNumber(int fd) {
 
 } // namespace
 
-VirtualDisplay::~VirtualDisplay() {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(kServerStopMs)) {
-            m_server.kill();
-            m_server.waitForFinished();
-        }
-    }
-}
+VirtualDisplay::~VirtualDisplay() { StopProcess(m_server); }
 
 std::optional<QString> VirtualDisplay::start() {
     const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));

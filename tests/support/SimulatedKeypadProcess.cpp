@@ -1,5 +1,7 @@
 #include "SimulatedKeypadProcess.h"
 
+#include "TestSupport.h"
+
 #include <QFile>
 #include <QProcessEnvironment>
 #include <chrono>
@@ -11,7 +13,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kReadyDeadline = 10s;
 constexpr auto kPollPeriod = 20ms;
-constexpr int kStopMs = 5000;
 
 } // namespace
 
@@ -34,16 +35,7 @@ SimulatedKeypadProcess::SimulatedKeypadProcess(const QString& program, const QSt
     }
 }
 
-SimulatedKeypadProcess::~SimulatedKeypadProcess() {
-    if (m_process.state() == QProcess::NotRunning) {
-        return;
-    }
-    m_process.terminate();
-    if (!m_process.waitForFinished(kStopMs)) {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-}
+SimulatedKeypadProcess::~SimulatedKeypadProcess() { StopProcess(m_process); }
 
 QStringList SimulatedKeypadProcess::events(const QStringList& kinds) const {
     QFile file(m_dir.filePath(QStringLiteral("events")));

@@ -16,6 +16,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+namespace {
+
+constexpr int kStopMs = 5000;
+
+} // namespace
+
 ScopedWorkDir::ScopedWorkDir() : m_previous(QDir::currentPath().toLocal8Bit()) {
     EXPECT_TRUE(m_dir.isValid());
     EXPECT_EQ(chdir(QFile::encodeName(m_dir.path()).constData()), 0);
@@ -96,6 +102,17 @@ ScopedFifo::~ScopedFifo() {
     m_finished.notify_all();
     m_watch.join();
     unlink(m_path.constData());
+}
+
+void StopProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    process.terminate();
+    if (!process.waitForFinished(kStopMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
 }
 
 void RunWithoutFileOverride(const std::function<void()>& action) {

@@ -3,6 +3,7 @@
 #include "platform/ErrorDisplay.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -97,6 +98,10 @@ public:
 // Runs `action` on a thread without the capabilities that let root write any file, so that
 // permission tests mean the same as root (in CI) as for an ordinary user.
 void RunWithoutFileOverride(const std::function<void()>& action);
+
+// Ends `process` if it still runs: asks it to terminate, and kills it when it has not ended
+// within five seconds.
+void StopProcess(QProcess& process);
 
 // Whole-file helpers for fixtures; they fail the running test on I/O errors.
 QByteArray readFileBytes(const QString& path);
