@@ -10,18 +10,12 @@
 
 namespace {
 
-constexpr std::size_t kByteFormatChars = 8;
+constexpr std::size_t kHexByteChars = 3; // two digits and the terminating nul
 
 // The HID keyboard modifier byte, bit 0 first.
 constexpr std::array<std::string_view, 8> kModifierNames = {
     "LCtrl", "LShift", "LAlt", "LWin", "RCtrl", "RShift", "RAlt", "RWin",
 };
-
-std::string ByteText(const char* pattern, unsigned value) {
-    char text[kByteFormatChars];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
 
 // The legend of the first key of the editor's keyboard that sends `usage`.
 std::optional<std::string_view> UsageName(std::uint8_t usage) {
@@ -42,6 +36,12 @@ std::optional<std::string_view> UsageName(std::uint8_t usage) {
 
 } // namespace
 
+std::string HexByte(std::uint8_t byte) {
+    char text[kHexByteChars];
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(byte));
+    return text;
+}
+
 std::string DescribeStroke(const KeyStroke& stroke) {
     std::string text;
     for (std::size_t bit = 0; bit < kModifierNames.size(); ++bit) {
@@ -52,15 +52,15 @@ std::string DescribeStroke(const KeyStroke& stroke) {
     if (const std::optional<std::string_view> name = UsageName(stroke.usage)) {
         return text.append(*name);
     }
-    return text + "usage " + ByteText("0x%02X", stroke.usage);
+    return text + "usage 0x" + HexByte(stroke.usage);
 }
 
 std::string DescribeStrokes(std::span<const KeyStroke> strokes) {
     std::string text;
     const char* separator = "";
     for (const KeyStroke& stroke : strokes) {
-        text += separator + DescribeStroke(stroke) + " (" + ByteText("%02X", stroke.modifier) +
-                " " + ByteText("%02X", stroke.usage) + ")";
+        text += separator + DescribeStroke(stroke) + " (" + HexByte(stroke.modifier) + " " +
+                HexByte(stroke.usage) + ")";
         separator = ", ";
     }
     return text;

@@ -5,8 +5,12 @@
 
 #include "device/KeyStroke.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
+
+// The byte in two upper-case hexadecimal digits: "1F".
+std::string HexByte(std::uint8_t byte);
 
 // "LShift+a", "LCtrl+LAlt+Delete", "b": the modifiers by their HID names, then the key by its
 // legend on the editor's keyboard ("usage 0x73" for a usage no key of it sends).

@@ -2,7 +2,6 @@
 
 #include "editor/StrokeNames.h"
 
-#include <cstdio>
 #include <numeric>
 #include <string_view>
 
@@ -10,14 +9,6 @@ namespace {
 
 // The record: the two reports' data bytes follow each other from offset 1 on.
 static_assert(std::tuple_size_v<ProgRecordBytes> == 1 + 2 * kReportWindowBytes);
-
-constexpr std::size_t kByteFormatChars = 8;
-
-std::string ByteText(const char* pattern, unsigned value) {
-    char text[kByteFormatChars];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
 
 ProgRecordBytes Assemble(const KeypadReport& first, const KeypadReport& second) {
     ProgRecordBytes record{};
@@ -40,8 +31,7 @@ RecordCheck DecodeRecord(const KeypadReport& first, const KeypadReport& second) 
     }
     const ProgRecordBytes record = Assemble(first, second);
     if (record[kRecordHeaderOffset] != kRecordHeader) {
-        return {std::nullopt,
-                "header is " + ByteText("0x%02X", record[kRecordHeaderOffset]) + ", not 0x55"};
+        return {std::nullopt, "header is 0x" + HexByte(record[kRecordHeaderOffset]) + ", not 0x55"};
     }
     const int slot = record[kRecordSlotOffset];
     if (slot > kHighestKeypadSlot) {
@@ -56,16 +46,16 @@ RecordCheck DecodeRecord(const KeypadReport& first, const KeypadReport& second) 
     const bool terminated = offset < kRecordPadOffset;
     for (std::size_t rest = terminated ? offset + 1 : offset; rest < kRecordChecksumOffset; ++rest) {
         if (record[rest] != 0) {
-            return {std::nullopt, "byte " + std::to_string(rest) + " after the last stroke is " +
-                                      ByteText("0x%02X", record[rest]) + ", not 0"};
+            return {std::nullopt, "byte " + std::to_string(rest) + " after the last stroke is 0x" +
+                                      HexByte(record[rest]) + ", not 0"};
         }
     }
     const auto strokeArea = std::span(record).subspan(kRecordStrokesOffset, kRecordStrokeBytes);
     const auto checksum =
         static_cast<std::uint8_t>(std::accumulate(strokeArea.begin(), strokeArea.end(), 0U));
     if (record[kRecordChecksumOffset] != checksum) {
-        return {std::nullopt, "checksum is " + ByteText("0x%02X", record[kRecordChecksumOffset]) +
-                                  ", the strokes add up to " + ByteText("0x%02X", checksum)};
+        return {std::nullopt, "checksum is 0x" + HexByte(record[kRecordChecksumOffset]) +
+                                  ", the strokes add up to 0x" + HexByte(checksum)};
     }
     return {std::move(macro), {}};
 }
@@ -81,7 +71,7 @@ std::string DescribeMacro(const KeypadMacro& macro) {
 std::string HexBytes(std::span<const std::uint8_t> bytes) {
     std::string text;
     for (const std::uint8_t byte : bytes) {
-        text += ByteText("%02X", byte);
+        text += HexByte(byte);
     }
     return text;
 }
