@@ -4,22 +4,17 @@
 
 #include "FirstPaint.h"
 #include "ProbeReport.h"
+#include "keypad/KeypadWindowSize.h"
 
 #include <QApplication>
 #include <QThread>
 #include <QWidget>
 
-namespace {
-constexpr int kKeypadClientWidth = 301;
-constexpr int kKeypadClientHeight = 521;
-constexpr unsigned long kStartupWaitMs = 100;
-} // namespace
-
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QWidget window;
     window.setFixedSize(kKeypadClientWidth, kKeypadClientHeight);
-    QThread::msleep(kStartupWaitMs);
+    QThread::msleep(kKeypadStartupWaitMs);
     FirstPaintWatch watch(window, [] {
         ReportMark("first_paint");
         ReportMark("ready");

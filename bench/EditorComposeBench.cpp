@@ -15,8 +15,6 @@
 namespace {
 
 constexpr int kMacroStrokes = 30;
-constexpr int kEditorClientWidth = 976;
-constexpr int kEditorClientHeight = 412;
 
 void ensureApplication() {
     if (QApplication::instance() == nullptr) {
@@ -116,14 +114,19 @@ void BM_EditorStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorStroke)->Unit(benchmark::kMicrosecond);
 
-// Its baseline: a bare line edit in a window of the editor's size, one character longer at
-// each step, repainted.
+// Its baseline: a bare line edit where the editor's composed text lies, in a window of the
+// editor's size, one character longer at each step, repainted.
 void BM_EditorStrokeBaseline_LineEdit(benchmark::State& state) {
     ensureApplication();
     QWidget window;
-    window.setFixedSize(kEditorClientWidth, kEditorClientHeight);
     QLineEdit edit(&window);
-    edit.setGeometry(20, 364, 937, 27);
+    {
+        SharedState shared;
+        const TForm2 editor(shared);
+        window.setFixedSize(editor.ClientWidth(), editor.ClientHeight());
+        const TEdit& text = *editor.KeyCodex;
+        edit.setGeometry(text.Left(), text.Top(), text.Width(), text.Height());
+    }
     window.show();
     repaintPending();
     QString text;

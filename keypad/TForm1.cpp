@@ -2,6 +2,7 @@
 
 #include "editor/AltCodeText.h"
 #include "editor/TForm2.h"
+#include "keypad/KeypadWindowSize.h"
 #include "keypad/SlotKeys.h"
 #include "platform/ErrorDisplay.h"
 #include "storage/SlotFiles.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-constexpr int kClientWidth = 301;
-constexpr int kClientHeight = 521;
-constexpr unsigned kStartupWaitMs = 100;
 constexpr int kAckBoxTabOrder = 1;
 constexpr int kModeButtonTabOrder = 3;
 constexpr int kScratchTabOrder = 2;
@@ -51,14 +49,14 @@ TForm1::TForm1(SharedState& state, HidRoots roots, DeviceIo& io)
     buildControls();
     SetDoubleBuffered(true);
     m_state.AppPath = GetCurrentDir();
-    Sleep(kStartupWaitMs);
+    Sleep(kKeypadStartupWaitMs);
     Load_Key();
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::buildControls() {
-    SetClientSize(kClientWidth, kClientHeight);
+    SetClientSize(kKeypadClientWidth, kKeypadClientHeight);
     SetMinimizeOnlyBorderIcons();
     SetFont(kFormFont);
     OnShow = [this](TObject* sender) { FormShow(sender); };
