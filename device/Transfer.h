@@ -80,9 +80,8 @@ struct KeypadLink {
 // "Program falure" on the following tick. A report is written only while Memo1 receives keys:
 // the keypad answers at once, and a window shown a moment ago may not have the keyboard yet
 // (window systems activate it asynchronously), so a due report waits for it, within the same
-// time-out. Reports are written through the link's device
-// access on Write_Handle; a write that fails or transfers fewer bytes than the report counts
-// as failed. A write that fails with an error (the keypad unplugged: ENODEV, EIO, ...) also
+// time-out. Reports are written through the link's device access on Write_Handle; a write
+// that fails or transfers fewer bytes than the report counts as failed. A write that fails with an error (the keypad unplugged: ENODEV, EIO, ...) also
 // releases the keypad's handles and clears Dev_Found and Out_Len, so that the search resumes
 // and finds the same or a replugged keypad again. A search that finds the keypad's node
 // refused for want of permission has the window tell the user, once for each new refusal.
