@@ -50,27 +50,12 @@ QImage ReadPictureFile(const FilePath& file) {
         throw FileOpenError(QStringLiteral("Unknown picture file extension (.%1) of \"%2\"")
                                 .arg(extension, fileName));
     }
+    QByteArray bytes;
     try {
-        QByteArray bytes = ReadFileContent(file);
-        std::deque<DecodedPicture>& kept = keptPictures();
-        const auto found = std::find_if(kept.begin(), kept.end(), [&](const DecodedPicture& picture) {
-            return picture.format == format && picture.bytes == bytes;
-        });
-        if (found != kept.end()) {
-            std::rotate(kept.begin(), found, std::next(found));
-            return kept.front().image;
-        }
-        QBuffer content(&bytes);
-        QImageReader reader(&content, format);
-        const QImage image = readWith(reader, fileName);
-        kept.push_front({format, bytes, image});
-        if (kept.size() > kKeptPictures) {
-            kept.pop_back();
-        }
-        return image;
+        bytes = ReadFileContent(file);
     } catch (const FileOpenError&) {
-        // A file named by text the picture reader opens itself is left to it when something is
-        // wrong, for its own account of what. A path that is no valid text in the locale's
+        // A file named by text the picture reader opens itself is left to it when it cannot be
+        // read, for its own account of why. A path that is no valid text in the locale's
         // encoding is read by its bytes only.
         if (!file.hasExactText()) {
             throw;
@@ -78,4 +63,20 @@ QImage ReadPictureFile(const FilePath& file) {
         QImageReader reader(fileName, format);
         return readWith(reader, fileName);
     }
+    std::deque<DecodedPicture>& kept = keptPictures();
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const DecodedPicture& picture) {
+        return picture.format == format && picture.bytes == bytes;
+    });
+    if (found != kept.end()) {
+        std::rotate(kept.begin(), found, std::next(found));
+        return kept.front().image;
+    }
+    QBuffer content(&bytes);
+    QImageReader reader(&content, format);
+    const QImage image = readWith(reader, fileName);
+    kept.push_front({format, bytes, image});
+    if (kept.size() > kKeptPictures) {
+        kept.pop_back();
+    }
+    return image;
 }
