@@ -237,7 +237,8 @@ void writeBuiltInPictures(const QString& sourcePath) {
                                                          : "Format_ARGB32_Premultiplied"))
                                   .arg(block.size())
                                   .toUtf8();
-        const qsizetype rowBytes = static_cast<qsizetype>(image.width()) * RawPicture::kBytesPerPixel;
+        const qsizetype rowBytes =
+            static_cast<qsizetype>(image.width()) * RawPicture::kBytesPerPixel;
         for (int y = 0; y < image.height(); ++y) {
             block.append(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
         }
@@ -253,7 +254,8 @@ void writeBuiltInPictures(const QString& sourcePath) {
     for (const auto& [name, entry] : index) {
         source += entry;
     }
-    source += "};\n\nconst std::size_t kIndexSize = std::size(kIndex);\n\n} // namespace RawPicture\n";
+    source +=
+        "};\n\nconst std::size_t kIndexSize = std::size(kIndex);\n\n} // namespace RawPicture\n";
     QSaveFile file(sourcePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(source) < 0 || !file.commit()) {
         throw std::runtime_error("cannot write " + sourcePath.toStdString());

@@ -40,7 +40,8 @@ void WriteReport(SharedState& state, DeviceIo& io) {
 }
 
 // The message for the refusal a search met, if the user has not been told about it yet.
-std::optional<QString> NewAccessProblem(KeypadLink& link, const std::optional<RefusedNode>& refused) {
+std::optional<QString> NewAccessProblem(KeypadLink& link,
+                                        const std::optional<RefusedNode>& refused) {
     if (refused == link.toldRefusal) {
         return std::nullopt;
     }

@@ -81,10 +81,11 @@ struct KeypadLink {
 // the keypad answers at once, and a window shown a moment ago may not have the keyboard yet
 // (window systems activate it asynchronously), so a due report waits for it, within the same
 // time-out. Reports are written through the link's device access on Write_Handle; a write
-// that fails or transfers fewer bytes than the report counts as failed. A write that fails with an error (the keypad unplugged: ENODEV, EIO, ...) also
-// releases the keypad's handles and clears Dev_Found and Out_Len, so that the search resumes
-// and finds the same or a replugged keypad again. A search that finds the keypad's node
-// refused for want of permission has the window tell the user, once for each new refusal.
+// that fails or transfers fewer bytes than the report counts as failed. A write that fails
+// with an error (the keypad unplugged: ENODEV, EIO, ...) also releases the keypad's handles
+// and clears Dev_Found and Out_Len, so that the search resumes and finds the same or a
+// replugged keypad again. A search that finds the keypad's node refused for want of
+// permission has the window tell the user, once for each new refusal.
 void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window);
 
 // A key-down in Memo1 with `keyCode`, whatever the modifiers. An acknowledgement counts only

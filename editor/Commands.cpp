@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::uint8_t kTransferRequested = 1;
 
-const QString kNotProgrammed = QStringLiteral("The key was not programmed; nothing was saved or sent.");
+const QString kNotProgrammed =
+    QStringLiteral("The key was not programmed; nothing was saved or sent.");
 
 // Builds the record, or says which stroke keeps the macro from the keypad and where it came
 // from. The editor composes only strokes that convert, so one that does not came from the

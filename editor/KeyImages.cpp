@@ -20,7 +20,8 @@ const KeyboardKey& numLockKey() {
 } // namespace
 
 void TForm2::loadKeyPicture(TImage& image, std::string_view fileName) {
-    image.Picture().LoadFromFile(FilePathOf(m_state.AppPath, kPictureFolder + std::string(fileName)));
+    image.Picture().LoadFromFile(
+        FilePathOf(m_state.AppPath, kPictureFolder + std::string(fileName)));
 }
 
 void TForm2::KeyMouseDown(const KeyboardKey& key) {

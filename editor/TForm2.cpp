@@ -162,7 +162,9 @@ void TForm2::buildControls() {
         button.SetBounds(row.x, kButtonTop, kButtonWidth, kButtonHeight);
         button.SetCursor(TCursor::crHandPoint);
         button.Glyph().LoadBuiltin(QStringLiteral("editor/") + name);
-        button.OnClick = [this, onClick = row.onClick](TObject* sender) { (this->*onClick)(sender); };
+        button.OnClick = [this, onClick = row.onClick](TObject* sender) {
+            (this->*onClick)(sender);
+        };
         this->*row.member = &button;
     }
 

@@ -68,7 +68,8 @@ QStringList PrepareWorkingDirectory(const QString& workDir, const QString& pictu
     const QDir root(workDir);
     for (const char* folder : {"log", "BMP"}) {
         if (!root.mkpath(QString::fromLatin1(folder))) {
-            problems << QStringLiteral("Cannot create the folder \"%1\"").arg(root.filePath(folder));
+            problems
+                << QStringLiteral("Cannot create the folder \"%1\"").arg(root.filePath(folder));
         }
     }
     if (!problems.isEmpty()) {
@@ -80,7 +81,8 @@ QStringList PrepareWorkingDirectory(const QString& workDir, const QString& pictu
             createEmptyFile(SlotFilePath(appPath, file, slot).text(), problems);
         }
     }
-    copyPictures(QDir(pictureSetDir).filePath(QStringLiteral("BMP")), root.filePath("BMP"), problems);
+    copyPictures(QDir(pictureSetDir).filePath(QStringLiteral("BMP")), root.filePath("BMP"),
+                 problems);
     return problems;
 }
 

@@ -22,7 +22,8 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 [[noreturn]] void failCreate(const FilePath& fileName, const QString& reason) {
-    throw FileCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName.text(), reason));
+    throw FileCreateError(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(fileName.text(), reason));
 }
 
 [[noreturn]] void failOpen(const FilePath& fileName, const QString& reason) {
@@ -154,7 +155,8 @@ void prepare(PendingWrite& pending) {
         failCreate(fileName, systemReason(errno));
     }
     pending.temporary = temporary;
-    const mode_t mode = pending.existing.isOpen() ? existing.st_mode & kPermissionBits : newFileMode();
+    const mode_t mode =
+        pending.existing.isOpen() ? existing.st_mode & kPermissionBits : newFileMode();
     if (pending.existing.isOpen()) {
         // Keeps the owner where the process may (as root); elsewhere it already is the owner.
         [[maybe_unused]] const int kept = fchown(fd.get(), existing.st_uid, existing.st_gid);
@@ -191,7 +193,8 @@ void putInPlace(PendingWrite& pending) {
     }
     pending.temporary.clear();
     // Makes the rename itself durable.
-    Descriptor folder(open(folderOf(pending.target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor folder(
+        open(folderOf(pending.target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.isOpen()) {
         fsync(folder.get());
     }

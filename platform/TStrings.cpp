@@ -131,7 +131,8 @@ QByteArray encodeText(const QString& text, TextEncoding encoding) {
 // encoding's code units (two bytes in UTF-16), line breaks left out. In every encoding read
 // here a CR or LF code unit stands for nothing else.
 QList<QByteArrayView> splitRawLines(QByteArrayView body, TextEncoding encoding) {
-    const qsizetype unit = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE ? 2 : 1;
+    const qsizetype unit =
+        encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE ? 2 : 1;
     const auto unitAt = [&](qsizetype pos) -> char16_t {
         if (unit == 1) {
             return static_cast<unsigned char>(body[pos]);

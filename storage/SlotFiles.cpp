@@ -139,7 +139,10 @@ SlotCheck ReadSlot(const AnsiString& appPath, int slot, TStrings& keyNum, TStrin
 
 QString DescribeSlotProblem(const AnsiString& appPath, int slot, const SlotProblem& problem) {
     const QString file = SlotFilePath(appPath, problem.file, slot).text();
-    return problem.line > 0 ? QStringLiteral("\"%1\", line %2: %3").arg(file).arg(problem.line).arg(problem.reason)
+    return problem.line > 0 ? QStringLiteral("\"%1\", line %2: %3")
+                                  .arg(file)
+                                  .arg(problem.line)
+                                  .arg(problem.reason)
                             : QStringLiteral("\"%1\": %2").arg(file, problem.reason);
 }
 
@@ -158,7 +161,8 @@ void RegenerateLineBuf(TStrings& lineBuf, int keyCodeLines,
     }
     QStringList lines;
     for (int i = 0; i < keyCodeLines; ++i) {
-        lines.append(QString::number(static_cast<std::uint32_t>(lineVal[static_cast<std::size_t>(i)])));
+        lines.append(
+            QString::number(static_cast<std::uint32_t>(lineVal[static_cast<std::size_t>(i)])));
     }
     lineBuf.Assign(lines);
 }
