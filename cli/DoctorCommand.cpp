@@ -146,8 +146,8 @@ KeypadFound CheckInterfaces(const CliSystem& system, Checks& checks) {
     return found;
 }
 
-// Opens the node as padprog does and closes it again; true when the user may open it.
-bool CheckOpen(const HidInterface& interface, std::initializer_list<NodeAccess> accesses,
+// Opens the node as padprog does and closes it again.
+void CheckOpen(const HidInterface& interface, std::initializer_list<NodeAccess> accesses,
                const CliSystem& system, Checks& checks) {
     const QString path = QString::fromStdString(interface.devicePath);
     const QString permissions =
@@ -171,11 +171,10 @@ bool CheckOpen(const HidInterface& interface, std::initializer_list<NodeAccess> 
                                         : QString()),
                            kExitFailure);
         }
-        return false;
+        return;
     }
     checks.ok(QStringLiteral("%1: you may open it for %2 (%3)")
                   .arg(path, OpenPurpose(*std::prev(accesses.end())), permissions));
-    return true;
 }
 
 void CheckUdevRule(const CliSystem& system, bool refused, Checks& checks) {
@@ -301,14 +300,12 @@ void CheckDisplay(const CliSystem& system, Checks& checks) {
 int RunDoctor(const CommandLine& line, CliSystem& system) {
     Checks checks(*system.out);
     const KeypadFound found = CheckInterfaces(system, checks);
-    bool mayOpen = true;
     if (found.keypad) {
-        mayOpen = CheckOpen(*found.keypad, {NodeAccess::WriteNonBlocking, NodeAccess::ReadWrite},
-                            system, checks);
+        CheckOpen(*found.keypad, {NodeAccess::WriteNonBlocking, NodeAccess::ReadWrite}, system,
+                  checks);
     }
     if (found.keyboard) {
-        mayOpen =
-            CheckOpen(*found.keyboard, {NodeAccess::ReadNonBlocking}, system, checks) && mayOpen;
+        CheckOpen(*found.keyboard, {NodeAccess::ReadNonBlocking}, system, checks);
     }
     const bool refused = checks.status() == kExitNoPermission;
     CheckUdevRule(system, refused, checks);
