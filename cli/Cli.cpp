@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 
 #include "cli/Commands.h"
+#include "editor/Utf8View.h"
 #include "keypad/SlotKeys.h"
 
 #include <QDir>
@@ -63,9 +64,8 @@ QString SlotKeyText(int slot) {
     if (!owner) {
         return QStringLiteral("no key");
     }
-    return QStringLiteral("%1 %2").arg(
-        QLatin1String(kModeCaptions[owner->modeFlag]),
-        QString::fromUtf8(owner->key->nameText.data(), qsizetype(owner->key->nameText.size())));
+    return QStringLiteral("%1 %2").arg(QLatin1String(kModeCaptions[owner->modeFlag]),
+                                       fromUtf8View(owner->key->nameText));
 }
 
 QString StrokeCount(qsizetype count) {

@@ -7,6 +7,7 @@
 #include "device/KeypadInterfaces.h"
 #include "device/NodePermissions.h"
 #include "device/UdevRules.h"
+#include "editor/Utf8View.h"
 #include "keypad/WorkingDirectory.h"
 #include "storage/SlotContent.h"
 
@@ -50,10 +51,6 @@ private:
     QTextStream& m_out;
     int m_status = kExitOk;
 };
-
-QString FromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString Hex(std::uint32_t value) {
     return QStringLiteral("0x") + IntToHex(value, kHexDigits);
@@ -196,8 +193,8 @@ void CheckUdevRule(const CliSystem& system, bool refused, Checks& checks) {
                      unread.isEmpty() ? QString()
                                       : QStringLiteral(" (%1 is not read by udev)")
                                             .arg(unread.join(QStringLiteral(", "))),
-                     FromView(kUdevRuleFile), FromView(kUdevRuleLine),
-                     FromView(kUdevReloadCommand)),
+                     fromUtf8View(kUdevRuleFile), fromUtf8View(kUdevRuleLine),
+                     fromUtf8View(kUdevReloadCommand)),
             kExitNoPermission);
         return;
     }
