@@ -3,7 +3,6 @@
 #include "editor/StrokeNames.h"
 
 #include <numeric>
-#include <string_view>
 
 namespace {
 
