@@ -98,12 +98,10 @@ KeypadFound CheckInterfaces(const CliSystem& system, Checks& checks) {
             continue;
         }
         anyIds = true;
-        if (found.keypad && interface.devicePath == found.keypad->devicePath &&
-            interface.collection == found.keypad->collection) {
+        if (found.keypad && interface.index == found.keypad->index) {
             checks.ok(QStringLiteral("keypad interface %1: the programming interface")
                           .arg(InterfaceText(interface)));
-        } else if (found.keyboard && interface.devicePath == found.keyboard->devicePath &&
-                   interface.collection == found.keyboard->collection) {
+        } else if (found.keyboard && interface.index == found.keyboard->index) {
             checks.ok(
                 QStringLiteral(
                     "keypad interface %1: the keyboard interface, which sends the acknowledgements")
