@@ -3,6 +3,8 @@
 #include "tools/keypad-sim/KeypadGadget.h"
 #include "tools/keypad-sim/KeypadResponder.h"
 
+#include "device/BootKeyboard.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -18,12 +20,6 @@ namespace {
 
 constexpr std::size_t kReadBytes = 64; // more than a report, so that a longer one shows
 constexpr int kKeyboardWaitMs = 2000;  // for the computer to take a keyboard report
-
-// Boot keyboard input report: modifier byte, reserved byte, six key usages.
-using KeyboardReport = std::array<std::uint8_t, 8>;
-constexpr std::size_t kFirstKeyByte = 2;
-constexpr std::uint8_t kUsageA = 0x04; // Keyboard/Keypad page
-constexpr std::uint8_t kUsageB = 0x05;
 
 class GadgetSimulator {
 public:
@@ -93,15 +89,15 @@ private:
     }
 
     void type(AckKey key) {
-        KeyboardReport press{};
-        press[kFirstKeyByte] = key == AckKey::A ? kUsageA : kUsageB;
-        if (send(press) && send(KeyboardReport{})) {
+        const BootKeyboardReport press =
+            BootKeyboardKeysHeld({key == AckKey::A ? kUsageKeyA : kUsageKeyB});
+        if (send(press) && send(BootKeyboardKeysHeld({}))) {
             m_responder.typed(key);
         }
     }
 
     // Hands one keyboard report to the controller; the computer fetches it when it polls.
-    bool send(const KeyboardReport& report) {
+    bool send(const BootKeyboardReport& report) {
         pollfd writable{m_keyboard.get(), POLLOUT, 0};
         if (::poll(&writable, 1, kKeyboardWaitMs) == 1 &&
             ::write(m_keyboard.get(), report.data(), report.size()) ==

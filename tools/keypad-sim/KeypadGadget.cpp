@@ -1,5 +1,6 @@
 #include "tools/keypad-sim/KeypadGadget.h"
 
+#include "device/BootKeyboard.h"
 #include "device/KeypadSearch.h"
 #include "device/ProgRecord.h"
 #include "tools/hidfixture/HidFixtureTree.h"
@@ -31,7 +32,6 @@ constexpr int kMaxPowerMilliamps = 100;
 constexpr std::uint16_t kUsb2 = 0x0200;
 constexpr int kBootInterfaceSubclass = 1;
 constexpr int kKeyboardProtocol = 1;
-constexpr std::size_t kBootKeyboardReportBytes = 8;
 constexpr auto kNodeWait = std::chrono::seconds(5);
 constexpr auto kNodePoll = std::chrono::milliseconds(10);
 
