@@ -8,7 +8,8 @@
 
 TEST_F(ProgramTest, ChoosingAKeyLoadsItsSlotIntoTheEditor) {
     // An Alt code is one segment for three strokes; the count shown is the strokes'.
-    writeSlot(2, "a\r\nAlt+9+4\r\nb\r\n", "0,04\r\n132,97\r\n132,92\r\n0,05\r\n", "1\r\n7\r\n1\r\n");
+    m_dir.writeSlot(2, "a\r\nAlt+9+4\r\nb\r\n", "0,04\r\n132,97\r\n132,92\r\n0,05\r\n",
+                    "1\r\n7\r\n1\r\n");
     switchMode();
     clickKeypadKey("Key_9", TMouseButton::mbRight); // any button opens the editor
 
@@ -36,7 +37,7 @@ TEST_F(ProgramTest, TheTopRowOpensTheSlotOfTheMode) {
 }
 
 TEST_F(ProgramTest, AnUnreadableSlotKeepsTheKeypadWindowAndShowsWhy) {
-    writeSlot(41, "a\r\n", "0,04\r\n", "1\r\n");
+    m_dir.writeSlot(41, "a\r\n", "0,04\r\n", "1\r\n");
     struct Case {
         const char* name;
         std::function<void()> spoil;
@@ -86,7 +87,7 @@ TEST_F(ProgramTest, AKeyWhoseFilesDoNotFitOpensAndSaysWhichFileIsWrong) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeSlot(41, c.keyCode, c.keyNum, c.lineBuf);
+        m_dir.writeSlot(41, c.keyCode, c.keyNum, c.lineBuf);
         RecordingErrorDisplay errors;
         clickKeypadKey("Key_10");
         ASSERT_EQ(errors.messages().size(), 1);
@@ -102,7 +103,7 @@ TEST_F(ProgramTest, AKeyWhoseFilesDoNotFitOpensAndSaysWhichFileIsWrong) {
 
     // Programmed again, the slot's files fit together and the key opens without a word.
     findKeypad();
-    writeSlot(41, "a\r\nb\r\nq\r\n", "0,04\r\n0,05\r\n", "1\r\n1\r\n");
+    m_dir.writeSlot(41, "a\r\nb\r\nq\r\n", "0,04\r\n0,05\r\n", "1\r\n1\r\n");
     {
         RecordingErrorDisplay errors;
         clickKeypadKey("Key_10");
@@ -116,7 +117,7 @@ TEST_F(ProgramTest, AKeyWhoseFilesDoNotFitOpensAndSaysWhichFileIsWrong) {
 // A hand-made KeyCode file may hold more lines than a macro's 40 segments: the key opens with
 // the first 40 instead of being refused, so it can still be programmed.
 TEST_F(ProgramTest, AKeyWithMoreLinesThanSegmentsOpensWithTheFirstForty) {
-    writeSlot(41, QByteArray("a\r\n").repeated(41), "", QByteArray("1\r\n").repeated(41));
+    m_dir.writeSlot(41, QByteArray("a\r\n").repeated(41), "", QByteArray("1\r\n").repeated(41));
     RecordingErrorDisplay errors;
     clickKeypadKey("Key_10");
     ASSERT_EQ(errors.messages().size(), 1);
@@ -128,7 +129,7 @@ TEST_F(ProgramTest, AKeyWithMoreLinesThanSegmentsOpensWithTheFirstForty) {
 
 // Opening a key starts from no Alt-code counts, whatever an earlier opening left behind.
 TEST_F(ProgramTest, OpeningAKeyLeavesNoAltCodeCountOfAnother) {
-    writeSlot(41, "a\r\n", "0,04\r\n", "1\r\n");
+    m_dir.writeSlot(41, "a\r\n", "0,04\r\n", "1\r\n");
     state().Grp_Count[2] = 2; // as an opening that failed after an Alt code "Alt+1+2" left it
     clickKeypadKey("Key_10");
     clickEditorKey("KeyB");
@@ -140,7 +141,8 @@ TEST_F(ProgramTest, OpeningAKeyLeavesNoAltCodeCountOfAnother) {
 // The edit control shows the whole text of a long hand-made macro, and Delete works from it.
 TEST_F(ProgramTest, ALongMacroTextIsShownWhole) {
     const QByteArray segment(20000, 'x');
-    writeSlot(41, segment + "\r\n" + segment + "\r\n", "0,27\r\n0,27\r\n", "20000\r\n20000\r\n");
+    m_dir.writeSlot(41, segment + "\r\n" + segment + "\r\n", "0,27\r\n0,27\r\n",
+                    "20000\r\n20000\r\n");
     clickKeypadKey("Key_10");
     EXPECT_EQ(editor().KeyCodex->Text().size(), 40000);
     clickEditorButton(*editor().SpeedButton4);
@@ -154,7 +156,7 @@ TEST_F(ProgramTest, ALongMacroTextIsShownWhole) {
 // are written back byte for byte.
 TEST_F(ProgramTest, SlotFilesFromWindowsAreReadInTheirCodePage) {
     const QByteArray quote("Shift+\x81\x68\r\n"); // Shift+” in CP932
-    writeSlot(41, quote, "2,31\r\n", "7\r\n");
+    m_dir.writeSlot(41, quote, "2,31\r\n", "7\r\n");
     {
         RecordingErrorDisplay errors;
         clickKeypadKey("Key_10");

@@ -18,7 +18,7 @@ const QByteArray kOldLineBuf("1\r\n1\r\n");
 
 class EditorCommandsTest : public ProgramTest {
 protected:
-    EditorCommandsTest() { writeSlot(41, kOldKeyCode, kOldKeyNum, kOldLineBuf); }
+    EditorCommandsTest() { m_dir.writeSlot(41, kOldKeyCode, kOldKeyNum, kOldLineBuf); }
 
     void expectSlotUnchanged() {
         EXPECT_EQ(slotFile("KeyCode41.txt"), kOldKeyCode);
@@ -246,8 +246,8 @@ TEST_F(EditorCommandsTest, AMacroThatCannotBeProgrammedIsRefusedBeforeAnythingIs
         // Forty segments and the line of a locked modifier: one line too many for the files.
         {"forty-one lines of display text",
          [&] {
-             writeSlot(41, QByteArray("a\r\n").repeated(40), QByteArray("0,04\r\n").repeated(30),
-                       QByteArray("1\r\n").repeated(40));
+             m_dir.writeSlot(41, QByteArray("a\r\n").repeated(40),
+                             QByteArray("0,04\r\n").repeated(30), QByteArray("1\r\n").repeated(40));
              clickKeypadKey("Key_10");
              doubleClickEditorKey("KeyShift1L");
          },
@@ -255,7 +255,7 @@ TEST_F(EditorCommandsTest, AMacroThatCannotBeProgrammedIsRefusedBeforeAnythingIs
         // Every modifier locked, NumLock on and a Windows key: the terminator's value.
         {"modifier byte 255",
          [&] {
-             writeSlot(41, kOldKeyCode, kOldKeyNum, kOldLineBuf);
+             m_dir.writeSlot(41, kOldKeyCode, kOldKeyNum, kOldLineBuf);
              clickKeypadKey("Key_10");
              for (const char* modifier :
                   {"KeyShift1L", "KeyShift2L", "KeyCtrl1L", "KeyCtrl2L", "KeyAlt1L", "KeyAlt2L"}) {
@@ -270,7 +270,7 @@ TEST_F(EditorCommandsTest, AMacroThatCannotBeProgrammedIsRefusedBeforeAnythingIs
         // A stroke line no editor makes comes from the file, at the same line.
         {"a stroke that is none",
          [&] {
-             writeSlot(41, kOldKeyCode, "0,04\r\n\xC8\xB3&\r\n", kOldLineBuf);
+             m_dir.writeSlot(41, kOldKeyCode, "0,04\r\n\xC8\xB3&\r\n", kOldLineBuf);
              RecordingErrorDisplay opening;
              clickKeypadKey("Key_10");
          },

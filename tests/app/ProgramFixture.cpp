@@ -85,13 +85,6 @@ QString ProgramTest::look(std::string_view name) {
     return file.endsWith("/BMP/2.bmp") ? "marked" : file.endsWith("/BMP/1.bmp") ? "plain" : file;
 }
 
-void ProgramTest::writeSlot(int slot, const QByteArray& keyCode, const QByteArray& keyNum,
-                            const QByteArray& lineBuf) const {
-    m_dir.writeSlotFile(QStringLiteral("KeyCode%1.txt").arg(slot), keyCode);
-    m_dir.writeSlotFile(QStringLiteral("KeyNum%1.txt").arg(slot), keyNum);
-    m_dir.writeSlotFile(QStringLiteral("LineBuf%1.txt").arg(slot), lineBuf);
-}
-
 QByteArray expectedReport(std::initializer_list<std::pair<int, std::uint8_t>> bytes) {
     QByteArray report(kReportBytes, '\0');
     for (const auto& [index, value] : bytes) {

@@ -45,8 +45,6 @@ protected:
     QString look(std::string_view name);
 
     QByteArray slotFile(const QString& name) const { return readFileBytes(m_dir.slotFile(name)); }
-    void writeSlot(int slot, const QByteArray& keyCode, const QByteArray& keyNum,
-                   const QByteArray& lineBuf) const;
     QStringList segments() { return editor().KeyCode->Lines().lines(); }
     QStringList strokes() { return editor().KeyNum->Lines().lines(); }
 

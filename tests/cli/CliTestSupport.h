@@ -42,12 +42,3 @@ protected:
 
     CliSystem m_system;
 };
-
-// Writes the three files of `slot` in `dir`.
-inline void WriteSlot(const PreparedWorkDir& dir, int slot, const QByteArray& keyCode,
-                      const QByteArray& keyNum, const QByteArray& lineBuf) {
-    const QString number = QString::number(slot);
-    dir.writeSlotFile("KeyCode" + number + ".txt", keyCode);
-    dir.writeSlotFile("KeyNum" + number + ".txt", keyNum);
-    dir.writeSlotFile("LineBuf" + number + ".txt", lineBuf);
-}

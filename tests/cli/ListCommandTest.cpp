@@ -11,8 +11,8 @@ protected:
 };
 
 TEST_F(ListCommandTest, ShowsEachSlotAndFlagsTheOnesWithProblemsOrThatCannotBeRead) {
-    WriteSlot(m_dir, 8, "Shift+A\r\nb\r\n", "2,04\r\n0,05\r\n", "7\r\n1\r\n");
-    WriteSlot(m_dir, 9, "Esc\r\n", "0,41\r\n", "1\r\n");
+    m_dir.writeSlot(8, "Shift+A\r\nb\r\n", "2,04\r\n0,05\r\n", "7\r\n1\r\n");
+    m_dir.writeSlot(9, "Esc\r\n", "0,41\r\n", "1\r\n");
     ASSERT_TRUE(QFile::remove(m_dir.slotFile("KeyNum17.txt")));
 
     const CliRun result = run({"list", "--dir", m_dir.path()});

@@ -45,9 +45,9 @@ protected:
         // does not answer shorten it.
         m_system.ackTimeout = 10s;
         // Slot 8 holds two strokes, slot 41 one, slot 9 none but a line of held modifiers.
-        WriteSlot(m_dir, 8, "Shift+A\r\nb\r\n", "2,04\r\n0,05\r\n", "7\r\n1\r\n");
-        WriteSlot(m_dir, 41, "Esc\r\n", "0,41\r\n", "3\r\n");
-        WriteSlot(m_dir, 9, "Shift+\r\n", "", "6\r\n");
+        m_dir.writeSlot(8, "Shift+A\r\nb\r\n", "2,04\r\n0,05\r\n", "7\r\n1\r\n");
+        m_dir.writeSlot(41, "Esc\r\n", "0,41\r\n", "3\r\n");
+        m_dir.writeSlot(9, "Shift+\r\n", "", "6\r\n");
     }
 
     // Runs padprog-cli with the simulated keypad started with `options`.

@@ -76,6 +76,13 @@ void PreparedWorkDir::writeSlotFile(const QString& name, const QByteArray& bytes
     writeFileBytes(slotFile(name), bytes);
 }
 
+void PreparedWorkDir::writeSlot(int slot, const QByteArray& keyCode, const QByteArray& keyNum,
+                                const QByteArray& lineBuf) const {
+    writeSlotFile(QStringLiteral("KeyCode%1.txt").arg(slot), keyCode);
+    writeSlotFile(QStringLiteral("KeyNum%1.txt").arg(slot), keyNum);
+    writeSlotFile(QStringLiteral("LineBuf%1.txt").arg(slot), lineBuf);
+}
+
 ScopedFifo::ScopedFifo(const QString& path, std::chrono::milliseconds patience)
     : m_path(QFile::encodeName(path)) {
     QFile::remove(path);

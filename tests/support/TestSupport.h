@@ -48,6 +48,9 @@ public:
     // Path of log/<name>, e.g. slotFile("KeyCode8.txt").
     QString slotFile(const QString& name) const { return file(QStringLiteral("log/") + name); }
     void writeSlotFile(const QString& name, const QByteArray& bytes) const;
+    // Writes the three files of `slot`: KeyCode, KeyNum and LineBuf.
+    void writeSlot(int slot, const QByteArray& keyCode, const QByteArray& keyNum,
+                   const QByteArray& lineBuf) const;
 };
 
 // Caps the size of any file this process writes (as a full disk would), for the lifetime of

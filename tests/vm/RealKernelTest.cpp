@@ -366,9 +366,7 @@ TEST(RealKernelCli, RestoresEveryStoredMacroToTheKeypad) {
     for (const auto& [slot, keyCode, keyNum, lineBuf] :
          {std::tuple{8, "Shift+A\r\nb\r\n", "2,04\r\n0,05\r\n", "7\r\n1\r\n"},
           std::tuple{41, "Esc\r\n", "0,41\r\n", "3\r\n"}}) {
-        dir.writeSlotFile(QStringLiteral("KeyCode%1.txt").arg(slot), keyCode);
-        dir.writeSlotFile(QStringLiteral("KeyNum%1.txt").arg(slot), keyNum);
-        dir.writeSlotFile(QStringLiteral("LineBuf%1.txt").arg(slot), lineBuf);
+        dir.writeSlot(slot, keyCode, keyNum, lineBuf);
     }
     const KeypadEvents keypad;
     QProcess run;
