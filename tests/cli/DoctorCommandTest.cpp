@@ -114,11 +114,7 @@ TEST_F(DoctorCommandTest, ARuleThatRunsAfterTheSeatRulesIsTooLate) {
 }
 
 TEST_F(DoctorCommandTest, WithoutAKeypadItSaysSoAndStillChecksTheRest) {
-    FixtureHidDevice keyboard;
-    keyboard.vendor = 0x046D;
-    keyboard.product = 0xC31C;
-    keyboard.reportDescriptor = SampleDescriptors::bootKeyboard();
-    m_tree.add(0, keyboard);
+    m_tree.add(0, OrdinaryKeyboard());
     m_dir.writeSlotFile("KeyNum9.txt", "0,04\r\n");
     m_system.display = [] {
         return DisplayStatus{false, "neither WAYLAND_DISPLAY nor DISPLAY is set"};

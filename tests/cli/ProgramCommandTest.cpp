@@ -140,11 +140,7 @@ TEST_F(ProgramCommandTest, SlotFilesThatCannotBeReadSendNothing) {
 TEST_F(ProgramCommandTest, WithoutAKeypadOrItsKeyboardInterfaceNothingIsSent) {
     QTemporaryDir treeDir;
     HidFixtureTree tree(treeDir.path().toStdString());
-    FixtureHidDevice keyboard;
-    keyboard.vendor = 0x046D;
-    keyboard.product = 0xC31C;
-    keyboard.reportDescriptor = SampleDescriptors::bootKeyboard();
-    tree.add(0, keyboard);
+    tree.add(0, OrdinaryKeyboard());
     m_system.roots = tree.roots();
     const CliRun none = run({"program", "8"});
     EXPECT_EQ(none.status, kExitNoKeypad);

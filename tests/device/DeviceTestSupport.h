@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DeviceIo.h"
+#include "tools/hidfixture/HidFixtureTree.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -103,4 +104,13 @@ inline std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uin
         result.insert(result.end(), part.begin(), part.end());
     }
     return result;
+}
+
+// A USB keyboard of another maker: a HID device that is not the keypad.
+inline FixtureHidDevice OrdinaryKeyboard() {
+    FixtureHidDevice device;
+    device.vendor = 0x046D;
+    device.product = 0xC31C;
+    device.reportDescriptor = SampleDescriptors::bootKeyboard();
+    return device;
 }

@@ -33,14 +33,6 @@ FixtureHidDevice KeypadWith(void (*change)(FixtureHidDevice&)) {
     return device;
 }
 
-FixtureHidDevice Keyboard() {
-    FixtureHidDevice device;
-    device.vendor = 0x046D;
-    device.product = 0xC31C;
-    device.reportDescriptor = SampleDescriptors::bootKeyboard();
-    return device;
-}
-
 class KeypadSearchTest : public ::testing::Test {
 protected:
     void TearDown() override { ReleaseKeypad(m_state, m_io); }
@@ -119,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"Keypad", {{0, Keypad()}}, 0, 33},
         IdentityCase{
             "AfterOtherDevices",
-            {{0, Keyboard()},
+            {{0, OrdinaryKeyboard()},
              {1, KeypadWith([](auto& d) { d.reportDescriptor = SampleDescriptors::bootMouse(); })},
              {2, Keypad()}},
             2,
@@ -187,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
 // without a keypad opens nothing at all.
 TEST_F(KeypadSearchTest, OpensNoNodeButTheKeypads) {
     const std::vector<FixtureHidDevice> nearMisses{
-        Keyboard(),
+        OrdinaryKeyboard(),
         KeypadWith([](auto& d) { d.usbVersion = 0x0100; }),
         KeypadWith([](auto& d) { d.vendor = 0xFFFE; }),
         KeypadWith([](auto& d) { d.reportDescriptor = ConsumerCollection(0x02); }),
@@ -229,7 +221,7 @@ TEST_F(KeypadSearchTest, KeypadBeyondTheFortiethInterfaceIsNotFound) {
         SCOPED_TRACE(test.twoCollectionNodes);
         QTemporaryDir dir;
         HidFixtureTree tree(dir.path().toStdString());
-        FixtureHidDevice twoCollections = Keyboard();
+        FixtureHidDevice twoCollections = OrdinaryKeyboard();
         twoCollections.reportDescriptor =
             Join({SampleDescriptors::bootKeyboard(), SampleDescriptors::bootMouse()});
         unsigned number = 0;
@@ -237,7 +229,7 @@ TEST_F(KeypadSearchTest, KeypadBeyondTheFortiethInterfaceIsNotFound) {
             tree.add(number, twoCollections);
         }
         for (; number < test.twoCollectionNodes + test.oneCollectionNodes; ++number) {
-            tree.add(number, Keyboard());
+            tree.add(number, OrdinaryKeyboard());
         }
         tree.add(number, Keypad());
 
