@@ -4,7 +4,7 @@
 
 #include "device/AccessNotice.h"
 
-#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {

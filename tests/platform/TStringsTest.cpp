@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-#include <chrono>
-#include <future>
 #include <sys/stat.h>
 
 namespace {

@@ -3,8 +3,8 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
-#include <ostream>
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/capability.h>
