@@ -9,6 +9,7 @@
 #include "device/Transfer.h"
 #include "editor/KeyboardTable.h"
 #include "keypad/KeypadTable.h"
+#include "keypad/KeypadWindowSize.h"
 #include "platform/FontMapping.h"
 
 #include <X11/keysym.h>
@@ -54,8 +55,6 @@ constexpr ClientRect kStatusBar{0, 488, 301, 33};       // StatusBar of the keyp
 constexpr int kStatusBarFrame = 2;                      // sunken panel border, in pixels
 constexpr int kInkGray = 128;                           // darker pixels are text
 const TFont kStatusFont{QStringLiteral("Tahoma"), 13, true, clBlack};
-constexpr int kKeypadClientWidth = 301;
-constexpr int kKeypadClientHeight = 521;
 constexpr const char* kEditorTitle = "109 Key Keyboard";
 constexpr const char* kProgramClass = "padprog";
 
