@@ -1,8 +1,8 @@
 #pragma once
 
-#include "state/SharedState.h"
 #include "device/DeviceIo.h"
 #include "device/HidRoots.h"
+#include "state/SharedState.h"
 
 #include <memory>
 

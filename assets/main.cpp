@@ -13,8 +13,8 @@
 #include "assets/KeyLegends.h"
 #include "assets/KeyPictures.h"
 #include "assets/KeypadPictures.h"
-#include "platform/RawPicture.h"
 #include "editor/KeyboardTable.h"
+#include "platform/RawPicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,33 +224,32 @@ void writeBuiltInPictures(const QString& sourcePath) {
     std::map<QByteArray, QByteArray> index; // name (UTF-8, as the program looks it up) -> entry
     for (const BuiltInPicture& picture : pictures) {
         const QImage& image = picture.image;
-        block.append(static_cast<qsizetype>((RawPicture::kAlignment -
-                                             block.size() % RawPicture::kAlignment) %
-                                            RawPicture::kAlignment),
+        block.append(static_cast<qsizetype>(
+                         (RawPicture::kAlignment - block.size() % RawPicture::kAlignment) %
+                         RawPicture::kAlignment),
                      '\0');
         index[picture.name.toUtf8()] = QStringLiteral("    {\"%1\", %2, %3, QImage::%4, %5},\n")
-                                  .arg(picture.name)
-                                  .arg(image.width())
-                                  .arg(image.height())
-                                  .arg(QLatin1String(image.format() == QImage::Format_RGB32
-                                                         ? "Format_RGB32"
-                                                         : "Format_ARGB32_Premultiplied"))
-                                  .arg(block.size())
-                                  .toUtf8();
+                                           .arg(picture.name)
+                                           .arg(image.width())
+                                           .arg(image.height())
+                                           .arg(QLatin1String(image.format() == QImage::Format_RGB32
+                                                                  ? "Format_RGB32"
+                                                                  : "Format_ARGB32_Premultiplied"))
+                                           .arg(block.size())
+                                           .toUtf8();
         const qsizetype rowBytes =
             static_cast<qsizetype>(image.width()) * RawPicture::kBytesPerPixel;
         for (int y = 0; y < image.height(); ++y) {
             block.append(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
         }
     }
-    QByteArray source =
-        "// The pictures compiled into the program, written by padprog-pictures\n"
-        "// (platform/RawPicture.h).\n"
-        "#include \"platform/RawPicture.h\"\n\n"
-        "#include <iterator>\n\n"
-        "namespace RawPicture {\n\n"
-        "alignas(kAlignment) const unsigned char kBlock[] =\n" +
-        blockLiteral(block) + ";\n\nconst Entry kIndex[] = {\n";
+    QByteArray source = "// The pictures compiled into the program, written by padprog-pictures\n"
+                        "// (platform/RawPicture.h).\n"
+                        "#include \"platform/RawPicture.h\"\n\n"
+                        "#include <iterator>\n\n"
+                        "namespace RawPicture {\n\n"
+                        "alignas(kAlignment) const unsigned char kBlock[] =\n" +
+                        blockLiteral(block) + ";\n\nconst Entry kIndex[] = {\n";
     for (const auto& [name, entry] : index) {
         source += entry;
     }

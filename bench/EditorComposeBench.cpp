@@ -1,8 +1,8 @@
-#include "state/SharedState.h"
 #include "editor/KeyboardTable.h"
 #include "editor/TForm2.h"
 #include "keypad/WorkingDirectory.h"
 #include "platform/SyntheticInput.h"
+#include "state/SharedState.h"
 
 #include <QApplication>
 #include <QFile>

@@ -32,14 +32,14 @@ class MachineWithoutKeypad {
 public:
     explicit MachineWithoutKeypad(int interfaces) : m_tree(m_dir.path().toStdString()) {
         const std::array descriptors{SampleDescriptors::bootKeyboard(),
-                                     SampleDescriptors::bootMouse(),
-                                     SampleDescriptors::mediaKeys(),
+                                     SampleDescriptors::bootMouse(), SampleDescriptors::mediaKeys(),
                                      SampleDescriptors::vendorWithReportIds()};
         for (int number = 0; number < interfaces; ++number) {
             FixtureHidDevice device;
             device.vendor = 0x046D;
             device.product = 0xC300 + static_cast<std::uint32_t>(number);
-            device.reportDescriptor = descriptors[static_cast<std::size_t>(number) % descriptors.size()];
+            device.reportDescriptor =
+                descriptors[static_cast<std::size_t>(number) % descriptors.size()];
             m_tree.add(static_cast<unsigned>(number), device);
             const std::string hidDevice = "hidraw" + std::to_string(number) + "/device";
             m_floorFiles.push_back(hidDevice + "/uevent");

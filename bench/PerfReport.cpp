@@ -248,10 +248,14 @@ void reportMicroBenchmarks(const QString& directory) {
     std::printf("In-process benchmarks (padprog_bench), medians of %d interleaved repetitions\n\n",
                 kMicroRepetitions);
     std::printf("| benchmark | time | CPU time | counters |\n|---|---|---|---|\n");
-    const QStringList figureKeys{QStringLiteral("real_time"), QStringLiteral("cpu_time"),
-                                 QStringLiteral("iterations"), QStringLiteral("repetitions"),
-                                 QStringLiteral("repetition_index"), QStringLiteral("threads"),
-                                 QStringLiteral("aggregate_unit"), QStringLiteral("family_index"),
+    const QStringList figureKeys{QStringLiteral("real_time"),
+                                 QStringLiteral("cpu_time"),
+                                 QStringLiteral("iterations"),
+                                 QStringLiteral("repetitions"),
+                                 QStringLiteral("repetition_index"),
+                                 QStringLiteral("threads"),
+                                 QStringLiteral("aggregate_unit"),
+                                 QStringLiteral("family_index"),
                                  QStringLiteral("per_family_instance_index")};
     // By name: interleaved repetitions come in any order.
     std::map<QString, QJsonObject> byName;
@@ -266,7 +270,9 @@ void reportMicroBenchmarks(const QString& directory) {
         QStringList counters;
         for (auto member = result.begin(); member != result.end(); ++member) {
             if (member.value().isDouble() && !figureKeys.contains(member.key())) {
-                counters << QStringLiteral("%1 %2").arg(member.key()).arg(member.value().toDouble(), 0, 'f', 2);
+                counters << QStringLiteral("%1 %2")
+                                .arg(member.key())
+                                .arg(member.value().toDouble(), 0, 'f', 2);
             }
         }
         const QString unit = result[u"time_unit"].toString();

@@ -1,15 +1,16 @@
 // The program's start-up as the benchmark sees it: the same steps as padprog's entry, with
 // marks (ProbeReport.h) at the keypad window's first paint and once start-up is complete (the
-// editor exists, in the event loop's pass after the first paint at the latest). With --open-editor it then clicks the first keypad key and marks the click
-// and the editor's first paint. Errors go to standard error instead of a message box.
+// editor exists, in the event loop's pass after the first paint at the latest). With --open-editor
+// it then clicks the first keypad key and marks the click and the editor's first paint. Errors go
+// to standard error instead of a message box.
 
 #include "FirstPaint.h"
 #include "ProbeReport.h"
 
 #include "app/Program.h"
+#include "editor/TForm2.h"
 #include "keypad/KeypadTable.h"
 #include "keypad/TForm1.h"
-#include "editor/TForm2.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/SyntheticInput.h"
 #include "platform/TApplication.h"

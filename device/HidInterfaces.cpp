@@ -226,9 +226,9 @@ std::vector<HidInterface> ListHidInterfaces(const HidRoots& roots, std::size_t m
         const auto descriptor =
             ReadSysfsFile(classDir.fd(), hidDevice + "/report_descriptor", buffer);
         const auto collections =
-            descriptor ? ParseReportDescriptor(std::span(
-                             reinterpret_cast<const std::uint8_t*>(descriptor->data()),
-                             descriptor->size()))
+            descriptor ? ParseReportDescriptor(
+                             std::span(reinterpret_cast<const std::uint8_t*>(descriptor->data()),
+                                       descriptor->size()))
                        : std::nullopt;
         if (!collections) {
             continue;
@@ -239,8 +239,7 @@ std::vector<HidInterface> ListHidInterfaces(const HidRoots& roots, std::size_t m
         if (owner == UsbOwner::Read) {
             ReadUsbOwner(roots, common);
         }
-        for (std::size_t i = 0; i < collections->size() && interfaces.size() < maxInterfaces;
-             ++i) {
+        for (std::size_t i = 0; i < collections->size() && interfaces.size() < maxInterfaces; ++i) {
             const HidCollectionCaps& caps = (*collections)[i];
             HidInterface& interface = interfaces.emplace_back(common);
             interface.index = interfaces.size() - 1;
@@ -260,8 +259,7 @@ void ReadUsbOwner(const HidRoots& roots, HidInterface& interface) {
     if (interface.bus != kHidBusUsb) {
         return;
     }
-    const std::optional<std::string> hidDevice =
-        RealPath(HidDeviceDir(roots, interface.nodeName));
+    const std::optional<std::string> hidDevice = RealPath(HidDeviceDir(roots, interface.nodeName));
     if (!hidDevice) {
         return;
     }

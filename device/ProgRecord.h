@@ -1,7 +1,7 @@
 #pragma once
 
-#include "state/SharedState.h"
 #include "platform/Errors.h"
+#include "state/SharedState.h"
 
 #include <QStringList>
 #include <cstddef>

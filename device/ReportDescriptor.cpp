@@ -58,7 +58,9 @@ struct OpenApplication {
     ReportBits inputBits;
     ReportBits outputBits;
 
-    ReportBits& bitsOf(ReportKind kind) { return kind == ReportKind::Input ? inputBits : outputBits; }
+    ReportBits& bitsOf(ReportKind kind) {
+        return kind == ReportKind::Input ? inputBits : outputBits;
+    }
 };
 
 // A Usage item since the last main item: the usage with its page in the high half.
@@ -163,9 +165,8 @@ private:
         switch (tag) {
         case kCollection:
             if (m_collectionTypes.empty() && value == kApplicationCollection) {
-                const std::uint32_t usage = m_usages.empty()
-                                                ? m_global.usagePage << kUsagePageShift
-                                                : m_usages.front().usage;
+                const std::uint32_t usage = m_usages.empty() ? m_global.usagePage << kUsagePageShift
+                                                             : m_usages.front().usage;
                 HidCollectionCaps caps;
                 caps.usagePage = static_cast<std::uint16_t>(usage >> kUsagePageShift);
                 caps.usage = static_cast<std::uint16_t>(usage & kUsageIdMask);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "state/SharedState.h"
 #include "device/DeviceIo.h"
 #include "device/HidRoots.h"
 #include "device/KeypadSearch.h"
+#include "state/SharedState.h"
 
 #include <QString>
 #include <cstdint>
@@ -51,9 +51,9 @@ std::optional<QString> StatusText(std::uint8_t Stat_No);
 class TransferWindow {
 public:
     virtual ~TransferWindow() = default;
-    virtual void showStatusAsSimplePanel() = 0;          // StatusBar to simple-panel mode
-    virtual void setStatusText(const QString& text) = 0; // StatusBar's simple text
-    virtual void clearAcknowledgementBox() = 0;          // empty Memo1
+    virtual void showStatusAsSimplePanel() = 0;              // StatusBar to simple-panel mode
+    virtual void setStatusText(const QString& text) = 0;     // StatusBar's simple text
+    virtual void clearAcknowledgementBox() = 0;              // empty Memo1
     virtual bool acknowledgementBoxReceivesKeys() const = 0; // Memo1 has the keyboard now
     // Tells the user that the keypad's node may not be opened and how to get access. Called
     // as the last step of a tick, so the window may show it modally.

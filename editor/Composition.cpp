@@ -95,8 +95,8 @@ void TForm2::Spec_Key_Prc(QString baseText, QString alternateText, QString codeS
     // segment is gone (Delete) or no longer last (a key outside the numeric pad came after it),
     // so the segment's number decides.
     const bool altSegment = s.Alt_Code != 0;
-    const bool replacesLast = altSegment && s.Alt_First != 0 && s.Alt_Segment != 0 &&
-                              s.Alt_Segment == segments.Count();
+    const bool replacesLast =
+        altSegment && s.Alt_First != 0 && s.Alt_Segment != 0 && s.Alt_Segment == segments.Count();
     const int newSegment = segments.Count() - (replacesLast ? 1 : 0);
     // Line_Val takes the new segment's length at its index, Grp_Count an Alt segment's stroke
     // count at its number (index + 1). Thirty strokes keep both inside their entries; a macro

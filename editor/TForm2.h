@@ -1,9 +1,9 @@
 #pragma once
 
-#include "state/SharedState.h"
 #include "editor/KeyboardTable.h"
 #include "platform/TForm.h"
 #include "platform/TTimer.h"
+#include "state/SharedState.h"
 
 #include <QString>
 #include <array>

@@ -1,8 +1,8 @@
 // Small text helpers of the editor: the held modifiers' words, the display text after a
 // segment's removal, and two hexadecimal digits read as a byte.
 
-#include "editor/ModifierBits.h"
 #include "editor/AltCodeText.h"
+#include "editor/ModifierBits.h"
 #include "editor/TForm2.h"
 
 namespace {

@@ -11,12 +11,12 @@
 inline constexpr int kKeySize = 71; // key images are square, in pixels
 
 struct KeypadKey {
-    std::string_view name;          // control name; also the image's object name
-    int left, top;                  // client pixels
-    std::optional<int> slotInMod0;  // top-row keys only: their slot in "MOD0"
-    int slotInMod1;                 // the key's slot in "MOD1"
-    std::string_view nameText;      // how the editor names the key
-    std::string_view spokenName;    // how a screen reader names the key
+    std::string_view name;         // control name; also the image's object name
+    int left, top;                 // client pixels
+    std::optional<int> slotInMod0; // top-row keys only: their slot in "MOD0"
+    int slotInMod1;                // the key's slot in "MOD1"
+    std::string_view nameText;     // how the editor names the key
+    std::string_view spokenName;   // how a screen reader names the key
     bool topRow() const { return slotInMod0.has_value(); }
     // The slot the key opens and shows in the given mode (0 = "MOD0", 1 = "MOD1").
     int slotFor(int modeFlag) const {
@@ -67,35 +67,22 @@ struct KeypadLegend {
     std::string_view name; // control name
     std::string_view text;
     int left, top;
-    int fontHeight;        // pixels
-    bool modeLegend;       // shown in "MOD0" only; the others are always shown
+    int fontHeight;  // pixels
+    bool modeLegend; // shown in "MOD0" only; the others are always shown
 };
 
 inline constexpr std::array<KeypadLegend, 26> kKeypadLegends = {{
-    {"Label12", "NumLock", 8, 104, 13, true},
-    {"Label13", "/", 106, 101, 16, true},
-    {"Label14", "*", 183, 104, 16, true},
-    {"Label15", "Back", 244, 93, 13, true},
-    {"Label16", "Space", 244, 110, 13, true},
-    {"Label17", "7", 30, 163, 13, true},
-    {"Label18", "Home", 18, 192, 13, true},
-    {"Label19", "8", 107, 163, 13, true},
-    {"Label20", "9", 185, 163, 13, true},
-    {"Label21", "PgUp", 174, 192, 13, true},
-    {"Label22", "-", 260, 157, 19, true},
-    {"Label23", "4", 30, 243, 13, true},
-    {"Label24", "5", 108, 243, 13, true},
-    {"Label25", "6", 184, 243, 13, true},
-    {"Label26", "+", 259, 240, 16, true},
-    {"Label27", "1", 30, 316, 13, true},
-    {"Label37", "End", 24, 345, 13, true},
-    {"Label28", "2", 108, 316, 13, true},
-    {"Label29", "3", 183, 316, 13, true},
-    {"Label36", "PgDn", 174, 345, 13, true},
-    {"Label30", "Enter", 251, 323, 13, false},
-    {"Label31", "0", 30, 393, 13, true},
-    {"Label35", "Ins", 24, 415, 13, true},
-    {"Label32", "00", 103, 393, 13, true},
-    {"Label33", ".", 185, 393, 13, true},
-    {"Label34", "Del", 178, 415, 13, true},
+    {"Label12", "NumLock", 8, 104, 13, true},  {"Label13", "/", 106, 101, 16, true},
+    {"Label14", "*", 183, 104, 16, true},      {"Label15", "Back", 244, 93, 13, true},
+    {"Label16", "Space", 244, 110, 13, true},  {"Label17", "7", 30, 163, 13, true},
+    {"Label18", "Home", 18, 192, 13, true},    {"Label19", "8", 107, 163, 13, true},
+    {"Label20", "9", 185, 163, 13, true},      {"Label21", "PgUp", 174, 192, 13, true},
+    {"Label22", "-", 260, 157, 19, true},      {"Label23", "4", 30, 243, 13, true},
+    {"Label24", "5", 108, 243, 13, true},      {"Label25", "6", 184, 243, 13, true},
+    {"Label26", "+", 259, 240, 16, true},      {"Label27", "1", 30, 316, 13, true},
+    {"Label37", "End", 24, 345, 13, true},     {"Label28", "2", 108, 316, 13, true},
+    {"Label29", "3", 183, 316, 13, true},      {"Label36", "PgDn", 174, 345, 13, true},
+    {"Label30", "Enter", 251, 323, 13, false}, {"Label31", "0", 30, 393, 13, true},
+    {"Label35", "Ins", 24, 415, 13, true},     {"Label32", "00", 103, 393, 13, true},
+    {"Label33", ".", 185, 393, 13, true},      {"Label34", "Del", 178, 415, 13, true},
 }};

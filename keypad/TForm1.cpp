@@ -228,9 +228,13 @@ void TForm1::FormShow(TObject*) {
     Memo1->SetFocus();
 }
 
-void TForm1::FormClose(TObject*, TCloseAction&) { ReleaseKeypad(m_state, m_keypad.io); }
+void TForm1::FormClose(TObject*, TCloseAction&) {
+    ReleaseKeypad(m_state, m_keypad.io);
+}
 
-void TForm1::Timer1Timer(TObject*) { TransferTick(m_state, m_keypad, *m_transferWindow); }
+void TForm1::Timer1Timer(TObject*) {
+    TransferTick(m_state, m_keypad, *m_transferWindow);
+}
 
 void TForm1::Memo1KeyDown(TObject*, TKeyCode& Key, TShiftState) {
     AcknowledgementKeyDown(m_state, Key);
@@ -277,4 +281,6 @@ void TForm1::KeyMouseDown(const KeypadKey& key) {
     }
 }
 
-void TForm1::KeyMouseUp(const KeypadKey& key) { setKeyPicture(keyImage(key), kPlainPicture); }
+void TForm1::KeyMouseUp(const KeypadKey& key) {
+    setKeyPicture(keyImage(key), kPlainPicture);
+}

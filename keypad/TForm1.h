@@ -1,7 +1,5 @@
 #pragma once
 
-#include "state/KeypadWindowLink.h"
-#include "state/SharedState.h"
 #include "device/DeviceIo.h"
 #include "device/HidRoots.h"
 #include "device/KeypadSearch.h"
@@ -9,6 +7,8 @@
 #include "keypad/KeypadTable.h"
 #include "platform/TForm.h"
 #include "platform/TTimer.h"
+#include "state/KeypadWindowLink.h"
+#include "state/SharedState.h"
 
 #include <array>
 

@@ -109,7 +109,8 @@ QString Exec(const QString& program, const std::vector<std::string>& arguments) 
     }
     argv.push_back(nullptr);
     ::execv(file.constData(), argv.data());
-    return QStringLiteral("Cannot start \"%1\": %2").arg(program, QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("Cannot start \"%1\": %2")
+        .arg(program, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 } // namespace

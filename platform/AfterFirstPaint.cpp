@@ -34,8 +34,7 @@ bool isInput(QEvent::Type type) {
 // Watches every event of the application until the work has run.
 class AfterFirstPaint::Watch final : public QObject {
 public:
-    Watch(QWidget* window, std::function<void()> work)
-        : m_window(window), m_work(std::move(work)) {
+    Watch(QWidget* window, std::function<void()> work) : m_window(window), m_work(std::move(work)) {
         QCoreApplication::instance()->installEventFilter(this);
     }
 
@@ -56,7 +55,8 @@ protected:
         } else if (watched == m_window && event->type() == QEvent::Paint && !m_queued) {
             // Queued behind the paint: the whole window is drawn (and shown) first.
             m_queued = true;
-            QMetaObject::invokeMethod(this, [this] { runNow(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { runNow(); }, Qt::QueuedConnection);
         }
         return false;
     }

@@ -29,8 +29,8 @@ bool namesUtf8(const QByteArray& name) {
 }
 
 bool iconvKnows(const QByteArray& name) {
-    for (const auto& [to, from] : {std::pair{kIconvWide, name.constData()},
-                                   std::pair{name.constData(), kIconvWide}}) {
+    for (const auto& [to, from] :
+         {std::pair{kIconvWide, name.constData()}, std::pair{name.constData(), kIconvWide}}) {
         const iconv_t cd = iconv_open(to, from);
         if (cd == reinterpret_cast<iconv_t>(-1)) {
             return false;
@@ -111,11 +111,17 @@ QByteArray convert(iconv_t cd, QByteArrayView input, OnInvalid onInvalid) {
 
 namespace AnsiCodec {
 
-QByteArray codePageName() { return codePage().name; }
+QByteArray codePageName() {
+    return codePage().name;
+}
 
-std::optional<QString> settingProblem() { return codePage().problem; }
+std::optional<QString> settingProblem() {
+    return codePage().problem;
+}
 
-void reset() { cachedCodePage().reset(); }
+void reset() {
+    cachedCodePage().reset();
+}
 
 QString decode(QByteArrayView bytes) {
     const CodePage& page = codePage();

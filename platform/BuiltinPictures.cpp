@@ -26,4 +26,6 @@ QImage BuiltinImage(const QString& name) {
     return RawPicture::Wrap(RawPicture::kBlock, *found);
 }
 
-QString BuiltinPicture(const QString& name) { return kPrefix + name; }
+QString BuiltinPicture(const QString& name) {
+    return kPrefix + name;
+}

@@ -7,8 +7,8 @@
 namespace {
 
 void printUsage(std::FILE* stream, const ProgramHelp& help) {
-    std::fprintf(stream, "Usage: %.*s %.*s\n", static_cast<int>(help.name.size()),
-                 help.name.data(), static_cast<int>(help.usage.size()), help.usage.data());
+    std::fprintf(stream, "Usage: %.*s %.*s\n", static_cast<int>(help.name.size()), help.name.data(),
+                 static_cast<int>(help.usage.size()), help.usage.data());
 }
 
 } // namespace

@@ -87,8 +87,7 @@ void setBackgroundColor(QWidget* widget, QPalette::ColorRole role, const TColor&
     widget->setAutoFillBackground(true);
 }
 
-template <typename Event>
-void dispatch(const Event& event, auto&&... arguments) {
+template <typename Event> void dispatch(const Event& event, auto&&... arguments) {
     if (event) {
         DispatchGuarded([&] { event(arguments...); });
     }
@@ -289,9 +288,13 @@ TControl::TControl(TForm& owner, QWidget* widget) : m_owner(owner), m_widget(wid
     m_widget->show();
 }
 
-TControl::~TControl() { delete m_widget; }
+TControl::~TControl() {
+    delete m_widget;
+}
 
-QString TControl::Name() const { return m_widget->objectName(); }
+QString TControl::Name() const {
+    return m_widget->objectName();
+}
 
 void TControl::SetName(const QString& name) {
     m_widget->setObjectName(name);
@@ -305,8 +308,12 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     m_widget->setGeometry(left, top, width, height);
 }
 
-int TControl::Left() const { return m_widget->x(); }
-int TControl::Top() const { return m_widget->y(); }
+int TControl::Left() const {
+    return m_widget->x();
+}
+int TControl::Top() const {
+    return m_widget->y();
+}
 int TControl::Width() const {
     settleSize();
     return m_widget->width();
@@ -316,13 +323,23 @@ int TControl::Height() const {
     return m_widget->height();
 }
 
-bool TControl::Visible() const { return !m_widget->isHidden(); }
-void TControl::SetVisible(bool visible) { m_widget->setVisible(visible); }
+bool TControl::Visible() const {
+    return !m_widget->isHidden();
+}
+void TControl::SetVisible(bool visible) {
+    m_widget->setVisible(visible);
+}
 
-bool TControl::Enabled() const { return m_widget->isEnabled(); }
-void TControl::SetEnabled(bool enabled) { m_widget->setEnabled(enabled); }
+bool TControl::Enabled() const {
+    return m_widget->isEnabled();
+}
+void TControl::SetEnabled(bool enabled) {
+    m_widget->setEnabled(enabled);
+}
 
-void TControl::SetCursor(TCursor cursor) { m_widget->setCursor(cursorShape(cursor)); }
+void TControl::SetCursor(TCursor cursor) {
+    m_widget->setCursor(cursorShape(cursor));
+}
 
 void TControl::SetFont(const TFont& font) {
     m_widget->setFont(ToQFont(font));
@@ -334,11 +351,17 @@ void TControl::SetTabOrder(int order) {
     m_owner.UpdateTabOrder();
 }
 
-void TControl::SetFocus() { m_widget->setFocus(Qt::OtherFocusReason); }
+void TControl::SetFocus() {
+    m_widget->setFocus(Qt::OtherFocusReason);
+}
 
-bool TControl::Focused() const { return m_widget->window()->focusWidget() == m_widget; }
+bool TControl::Focused() const {
+    return m_widget->window()->focusWidget() == m_widget;
+}
 
-bool TControl::ReceivesKeys() const { return m_widget->hasFocus(); }
+bool TControl::ReceivesKeys() const {
+    return m_widget->hasFocus();
+}
 
 // --- TPicture ---
 
@@ -403,7 +426,9 @@ void TImage::pictureChanged() {
 
 TLabel::TLabel(TForm& owner) : TControl(owner, new LabelWidget(owner.clientArea())) {}
 
-QString TLabel::Caption() const { return static_cast<QLabel*>(widget())->text(); }
+QString TLabel::Caption() const {
+    return static_cast<QLabel*>(widget())->text();
+}
 
 void TLabel::SetCaption(const QString& caption) {
     auto* label = static_cast<LabelWidget*>(widget());
@@ -413,9 +438,13 @@ void TLabel::SetCaption(const QString& caption) {
     }
 }
 
-void TLabel::settleSize() const { static_cast<LabelWidget*>(widget())->settle(); }
+void TLabel::settleSize() const {
+    static_cast<LabelWidget*>(widget())->settle();
+}
 
-void TLabel::SetAutoSize(bool autoSize) { m_autoSize = autoSize; }
+void TLabel::SetAutoSize(bool autoSize) {
+    m_autoSize = autoSize;
+}
 
 void TLabel::SetTransparent(bool transparent) {
     widget()->setAutoFillBackground(!transparent);
@@ -483,15 +512,21 @@ TEdit::TEdit(TForm& owner) : TControl(owner, new QLineEdit(owner.clientArea())) 
     static_cast<QLineEdit*>(widget())->setMaxLength(std::numeric_limits<int>::max());
 }
 
-QString TEdit::Text() const { return static_cast<QLineEdit*>(widget())->text(); }
+QString TEdit::Text() const {
+    return static_cast<QLineEdit*>(widget())->text();
+}
 
-void TEdit::SetText(const QString& text) { static_cast<QLineEdit*>(widget())->setText(text); }
+void TEdit::SetText(const QString& text) {
+    static_cast<QLineEdit*>(widget())->setText(text);
+}
 
 void TEdit::SetReadOnly(bool readOnly) {
     static_cast<QLineEdit*>(widget())->setReadOnly(readOnly);
 }
 
-void TEdit::SetColor(const TColor& color) { setBackgroundColor(widget(), QPalette::Base, color); }
+void TEdit::SetColor(const TColor& color) {
+    setBackgroundColor(widget(), QPalette::Base, color);
+}
 
 // --- TBitBtn ---
 
@@ -500,13 +535,17 @@ TBitBtn::TBitBtn(TForm& owner) : TControl(owner, new QPushButton(owner.clientAre
     QObject::connect(button, &QPushButton::clicked, button, [this] { Click(); });
 }
 
-QString TBitBtn::Caption() const { return static_cast<QPushButton*>(widget())->text(); }
+QString TBitBtn::Caption() const {
+    return static_cast<QPushButton*>(widget())->text();
+}
 
 void TBitBtn::SetCaption(const QString& caption) {
     static_cast<QPushButton*>(widget())->setText(caption);
 }
 
-void TBitBtn::Click() { dispatch(OnClick, this); }
+void TBitBtn::Click() {
+    dispatch(OnClick, this);
+}
 
 // --- TSpeedButton ---
 
@@ -521,7 +560,9 @@ TSpeedButton::TSpeedButton(TForm& owner) : TControl(owner, new QToolButton(owner
     });
 }
 
-void TSpeedButton::Click() { dispatch(OnClick, this); }
+void TSpeedButton::Click() {
+    dispatch(OnClick, this);
+}
 
 // --- TShape ---
 
@@ -555,6 +596,10 @@ void TStatusBar::SetSimpleText(const QString& text) {
     refresh();
 }
 
-QString TStatusBar::DisplayedText() const { return m_simplePanel ? m_simpleText : QString(); }
+QString TStatusBar::DisplayedText() const {
+    return m_simplePanel ? m_simpleText : QString();
+}
 
-void TStatusBar::refresh() { static_cast<QLabel*>(widget())->setText(DisplayedText()); }
+void TStatusBar::refresh() {
+    static_cast<QLabel*>(widget())->setText(DisplayedText());
+}

@@ -23,9 +23,13 @@ ErrorDisplay* g_display = nullptr;
 
 } // namespace
 
-ErrorDisplay& CurrentErrorDisplay() { return g_display ? *g_display : g_messageBox; }
+ErrorDisplay& CurrentErrorDisplay() {
+    return g_display ? *g_display : g_messageBox;
+}
 
-ErrorDisplay* SetErrorDisplay(ErrorDisplay* display) { return std::exchange(g_display, display); }
+ErrorDisplay* SetErrorDisplay(ErrorDisplay* display) {
+    return std::exchange(g_display, display);
+}
 
 void ShowCurrentException() {
     QString message;

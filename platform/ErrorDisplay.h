@@ -24,8 +24,7 @@ void ShowCurrentException();
 
 // Runs an event handler the way the event loop does: an error that escapes it stops the
 // handler at that step and is shown on the error display; the program goes on.
-template <typename Handler>
-void DispatchGuarded(Handler&& handler) {
+template <typename Handler> void DispatchGuarded(Handler&& handler) {
     try {
         std::forward<Handler>(handler)();
     } catch (...) {

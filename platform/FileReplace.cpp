@@ -19,7 +19,9 @@ constexpr char kTemporarySuffix[] = ".XXXXXX";
 constexpr int kMaxLinkHops = 40; // as many as the kernel follows
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 [[noreturn]] void failCreate(const FilePath& fileName, const QString& reason) {
     throw FileCreateError(
@@ -107,9 +109,9 @@ QByteArray followLinks(const FilePath& fileName) {
 // One file of a replace, between preparing and putting it in place.
 struct PendingWrite {
     const FileContent* content = nullptr;
-    QByteArray target;     // the file written, links followed
-    Descriptor existing;   // the existing file, open for writing; closed when there is none
-    QByteArray temporary;  // the new content's temporary file; empty when written in place
+    QByteArray target;    // the file written, links followed
+    Descriptor existing;  // the existing file, open for writing; closed when there is none
+    QByteArray temporary; // the new content's temporary file; empty when written in place
 
     ~PendingWrite() {
         if (!temporary.isEmpty()) {
@@ -129,8 +131,8 @@ void prepare(PendingWrite& pending) {
     const FilePath& fileName = pending.content->fileName;
     pending.target = followLinks(fileName);
     // Opening the existing file for writing asks exactly what a plain write would.
-    pending.existing = Descriptor(
-        open(pending.target.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    pending.existing =
+        Descriptor(open(pending.target.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat existing {};
     if (pending.existing.isOpen()) {
         if (fstat(pending.existing.get(), &existing) != 0) {
@@ -161,9 +163,8 @@ void prepare(PendingWrite& pending) {
         // Keeps the owner where the process may (as root); elsewhere it already is the owner.
         [[maybe_unused]] const int kept = fchown(fd.get(), existing.st_uid, existing.st_gid);
     }
-    const bool written =
-        fchmod(fd.get(), mode) == 0 && writeAllAt(fd.get(), pending.content->bytes, 0) &&
-        fsync(fd.get()) == 0;
+    const bool written = fchmod(fd.get(), mode) == 0 &&
+                         writeAllAt(fd.get(), pending.content->bytes, 0) && fsync(fd.get()) == 0;
     const int error = errno;
     if (!fd.closeNow() || !written) {
         failCreate(fileName, systemReason(written ? errno : error));

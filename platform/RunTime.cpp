@@ -21,7 +21,9 @@ AnsiString GetCurrentDir() {
     return AnsiString(buffer.data());
 }
 
-QString IntToStr(long long value) { return QString::number(value); }
+QString IntToStr(long long value) {
+    return QString::number(value);
+}
 
 std::int32_t StrToInt(QStringView text) {
     const auto fail = [&text]() -> std::int32_t {
@@ -69,9 +71,13 @@ void Sleep(unsigned milliseconds) {
 
 FilePath::FilePath(const QString& path) : m_bytes(QFile::encodeName(path)) {}
 
-QString FilePath::text() const { return QFile::decodeName(m_bytes); }
+QString FilePath::text() const {
+    return QFile::decodeName(m_bytes);
+}
 
-bool FilePath::hasExactText() const { return QFile::encodeName(text()) == m_bytes; }
+bool FilePath::hasExactText() const {
+    return QFile::encodeName(text()) == m_bytes;
+}
 
 FilePath FilePathOf(const AnsiString& appPath, std::string_view relative) {
     QByteArray path = QByteArray::fromStdString(appPath);

@@ -19,8 +19,8 @@ void sendMouse(TForm& form, QEvent::Type type, int x, int y, TMouseButton button
     const QPointF local = QPointF(window->mapTo(window->window(), QPoint(x, y)));
     const QPointF global = QPointF(window->mapToGlobal(QPoint(x, y)));
     const Qt::MouseButton qt = ToQtButton(button);
-    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(qt)
-                                                                   : Qt::MouseButtons();
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonPress ? Qt::MouseButtons(qt) : Qt::MouseButtons();
     QMouseEvent event(type, local, local, global, qt, held, Qt::NoModifier);
     if (native) {
         QApplication::sendEvent(native, &event);
@@ -57,6 +57,8 @@ void TypeLayoutKey(TForm& form, std::uint32_t nativeScanCode, int qtKey, const Q
     QApplication::sendEvent(target, &release);
 }
 
-void RequestClose(TForm& form) { form.widget()->close(); }
+void RequestClose(TForm& form) {
+    form.widget()->close();
+}
 
 } // namespace SyntheticInput

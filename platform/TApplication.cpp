@@ -59,7 +59,9 @@ void passOnHeldMessages() {
 
 } // namespace
 
-bool TApplication::DisplayNamed() { return !namedDisplay().isEmpty(); }
+bool TApplication::DisplayNamed() {
+    return !namedDisplay().isEmpty();
+}
 
 std::unique_ptr<TApplication> TApplication::Open(int& argc, char** argv) {
     if (!DisplayNamed()) {

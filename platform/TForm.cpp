@@ -28,13 +28,18 @@ TForm::TForm() : m_widget(std::make_unique<FormWidget>(*this)) {}
 
 TForm::~TForm() = default;
 
-QWidget* TForm::widget() const { return m_widget.get(); }
-QWidget* TForm::clientArea() const { return m_widget.get(); }
+QWidget* TForm::widget() const {
+    return m_widget.get();
+}
+QWidget* TForm::clientArea() const {
+    return m_widget.get();
+}
 
 TControl* TForm::FindComponent(const QString& name) const {
     MakeDeferredControls();
-    const auto found = std::find_if(m_controls.begin(), m_controls.end(),
-                                    [&name](const auto& control) { return control->Name() == name; });
+    const auto found =
+        std::find_if(m_controls.begin(), m_controls.end(),
+                     [&name](const auto& control) { return control->Name() == name; });
     return found == m_controls.end() ? nullptr : found->get();
 }
 
@@ -68,12 +73,22 @@ void TForm::MakeDeferredControls() const {
     }
 }
 
-QString TForm::Caption() const { return m_widget->windowTitle(); }
-void TForm::SetCaption(const QString& caption) { m_widget->setWindowTitle(caption); }
+QString TForm::Caption() const {
+    return m_widget->windowTitle();
+}
+void TForm::SetCaption(const QString& caption) {
+    m_widget->setWindowTitle(caption);
+}
 
-void TForm::SetClientSize(int width, int height) { m_widget->setFixedSize(width, height); }
-int TForm::ClientWidth() const { return m_widget->width(); }
-int TForm::ClientHeight() const { return m_widget->height(); }
+void TForm::SetClientSize(int width, int height) {
+    m_widget->setFixedSize(width, height);
+}
+int TForm::ClientWidth() const {
+    return m_widget->width();
+}
+int TForm::ClientHeight() const {
+    return m_widget->height();
+}
 
 void TForm::SetColor(const TColor& color) {
     QPalette palette = m_widget->palette();
@@ -108,7 +123,8 @@ void TForm::Show() {
     MakeDeferredControls();
     if (QScreen* screen = m_widget->screen()) {
         // Positions the frame (the title bar included, once the window manager has framed it).
-        m_widget->move(PlaceOnScreen(m_widget->frameGeometry().size(), screen->availableGeometry()));
+        m_widget->move(
+            PlaceOnScreen(m_widget->frameGeometry().size(), screen->availableGeometry()));
     }
     m_widget->show();
     m_widget->raise();
@@ -118,7 +134,9 @@ void TForm::Show() {
     }
 }
 
-void TForm::Hide() { m_widget->hide(); }
+void TForm::Hide() {
+    m_widget->hide();
+}
 
 void TForm::Close() {
     TCloseAction action = TCloseAction::caHide;
@@ -134,7 +152,9 @@ void TForm::Close() {
     }
 }
 
-bool TForm::Visible() const { return m_widget->isVisible(); }
+bool TForm::Visible() const {
+    return m_widget->isVisible();
+}
 
 void TForm::UpdateTabOrder() {
     std::vector<TControl*> ordered;
@@ -143,8 +163,9 @@ void TForm::UpdateTabOrder() {
             ordered.push_back(control.get());
         }
     }
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    std::stable_sort(ordered.begin(), ordered.end(), [](const TControl* a, const TControl* b) {
+        return a->TabOrder() < b->TabOrder();
+    });
     for (std::size_t i = 1; i < ordered.size(); ++i) {
         QWidget::setTabOrder(ordered[i - 1]->widget(), ordered[i]->widget());
     }

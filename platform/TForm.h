@@ -20,8 +20,7 @@ public:
     TForm& operator=(const TForm&) = delete;
 
     // Makes a control of kind T on this window; the window owns it.
-    template <typename T>
-    T& Make() {
+    template <typename T> T& Make() {
         auto control = std::make_unique<T>(*this);
         T& reference = *control;
         m_controls.push_back(std::move(control));

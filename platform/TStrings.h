@@ -9,10 +9,10 @@
 
 // The encoding a text file was read in, and is written back in.
 enum class TextEncoding {
-    Ansi,       // the system's code page, no byte-order mark
-    Utf8,       // UTF-8 with its byte-order mark
-    Utf16LE,    // UTF-16 little-endian with its byte-order mark
-    Utf16BE,    // UTF-16 big-endian with its byte-order mark
+    Ansi,    // the system's code page, no byte-order mark
+    Utf8,    // UTF-8 with its byte-order mark
+    Utf16LE, // UTF-16 little-endian with its byte-order mark
+    Utf16BE, // UTF-16 big-endian with its byte-order mark
 };
 
 // A list of text lines, as kept by a memo.

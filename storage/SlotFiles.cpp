@@ -167,8 +167,8 @@ void RegenerateLineBuf(TStrings& lineBuf, int keyCodeLines,
     lineBuf.Assign(lines);
 }
 
-void WriteSlot(const AnsiString& appPath, int slot, const TStrings& keyCode,
-               const TStrings& keyNum, const TStrings& lineBuf) {
+void WriteSlot(const AnsiString& appPath, int slot, const TStrings& keyCode, const TStrings& keyNum,
+               const TStrings& lineBuf) {
     const auto contentOf = [&](SlotFile file, const TStrings& list) {
         return FileContent{SlotFilePath(appPath, file, slot),
                            TStrings::EncodeFileText(list.lines(), list.encoding())};

@@ -13,10 +13,10 @@
 // file cannot be read at all (FileOpenError naming it). Writing a slot replaces its three
 // files as one unit (see ReplaceFilesContent); it throws FileCreateError naming the file.
 
-#include "state/SharedState.h"
 #include "platform/Errors.h"
 #include "platform/RunTime.h"
 #include "platform/TStrings.h"
+#include "state/SharedState.h"
 
 #include <QList>
 #include <array>
@@ -77,5 +77,5 @@ void RegenerateLineBuf(TStrings& lineBuf, int keyCodeLines,
 
 // Writes the three lists to the slot's files as one unit, in the order KeyCode, KeyNum,
 // LineBuf, each in the encoding it was read in.
-void WriteSlot(const AnsiString& appPath, int slot, const TStrings& keyCode,
-               const TStrings& keyNum, const TStrings& lineBuf);
+void WriteSlot(const AnsiString& appPath, int slot, const TStrings& keyCode, const TStrings& keyNum,
+               const TStrings& lineBuf);

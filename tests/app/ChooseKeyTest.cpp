@@ -78,11 +78,26 @@ TEST_F(ProgramTest, AKeyWhoseFilesDoNotFitOpensAndSaysWhichFileIsWrong) {
     };
     const Case cases[] = {
         // A save cut short by a full disk, before the files were written as one unit.
-        {"LineBuf shorter than KeyCode", "a\r\nb\r\nq\r\n", "0,04\r\n0,05\r\n", "1\r\n1\r\n", "abq",
-         {1, 1, 1}, "LineBuf41.txt\", line 3: it is missing"},
-        {"LineBuf not a number", "a\r\nb\r\n", "0,04\r\n0,05\r\n", "1\r\n\xC8\xB3&\r\n", "ab", {1, 1},
+        {"LineBuf shorter than KeyCode",
+         "a\r\nb\r\nq\r\n",
+         "0,04\r\n0,05\r\n",
+         "1\r\n1\r\n",
+         "abq",
+         {1, 1, 1},
+         "LineBuf41.txt\", line 3: it is missing"},
+        {"LineBuf not a number",
+         "a\r\nb\r\n",
+         "0,04\r\n0,05\r\n",
+         "1\r\n\xC8\xB3&\r\n",
+         "ab",
+         {1, 1},
          "LineBuf41.txt\", line 2: \"\u0233&\" is not a number"},
-        {"a stroke that is none", "a\r\n", "\xC8\xB3&\r\n", "1\r\n", "a", {1},
+        {"a stroke that is none",
+         "a\r\n",
+         "\xC8\xB3&\r\n",
+         "1\r\n",
+         "a",
+         {1},
          "KeyNum41.txt\", line 1: \"\u0233&\" cannot be programmed"},
     };
     for (const Case& c : cases) {
@@ -149,7 +164,6 @@ TEST_F(ProgramTest, ALongMacroTextIsShownWhole) {
     EXPECT_EQ(editor().KeyCodex->Text().size(), 20000);
     EXPECT_EQ(state().Macro_Text.size(), 20000);
 }
-
 
 // Slot files made on Japanese Windows: read in the locale's UTF-8 they do not decode, and the
 // user is told before Program could write over them; with the code page set they read and

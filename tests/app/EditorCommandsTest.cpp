@@ -163,7 +163,7 @@ TEST_F(EditorCommandsTest, DeleteAllKeepsHeldModifiersAndEndsARunningAltCode) {
     clickEditorKey("KeyNum1L");
     typeThreeDigitAltCode();
     clickEditorButton(*editor().SpeedButton3);
-    clickEditorKey("KeyNum9"); // 5
+    clickEditorKey("KeyNum9");  // 5
     clickEditorKey("KeyNum11"); // 1
     EXPECT_EQ(segments(), QStringList{"Alt+5+1"});
     EXPECT_EQ(state().Grp_Count[1], 2);
@@ -286,7 +286,8 @@ TEST_F(EditorCommandsTest, AMacroThatCannotBeProgrammedIsRefusedBeforeAnythingIs
         clickEditorButton(*editor().SpeedButton2);
         ASSERT_EQ(errors.messages().size(), 1);
         for (const char* words : c.words) {
-            EXPECT_TRUE(errors.messages()[0].contains(QString::fromUtf8(words), Qt::CaseInsensitive))
+            EXPECT_TRUE(
+                errors.messages()[0].contains(QString::fromUtf8(words), Qt::CaseInsensitive))
                 << errors.messages()[0].toStdString();
         }
         EXPECT_TRUE(errors.messages()[0].endsWith("nothing was saved or sent."));

@@ -10,8 +10,7 @@ namespace {
 constexpr int kTicksToFirstSearch = 3;
 constexpr int kReportBytes = 33;
 
-template <typename Row>
-const Row& rowNamed(const auto& table, std::string_view name) {
+template <typename Row> const Row& rowNamed(const auto& table, std::string_view name) {
     for (const Row& row : table) {
         if (row.name == name) {
             return row;
@@ -74,14 +73,17 @@ void ProgramTest::clickEditorButton(TSpeedButton& button) {
                             button.Top() + button.Height() / 2);
 }
 
-void ProgramTest::keypadTypes(TKeyCode key) { SyntheticInput::TypeKey(keypad(), key); }
+void ProgramTest::keypadTypes(TKeyCode key) {
+    SyntheticInput::TypeKey(keypad(), key);
+}
 
 QByteArray ProgramTest::reportsReceived() const {
     return readFileBytes(QString::fromStdString(m_keypadNode));
 }
 
 QString ProgramTest::look(std::string_view name) {
-    const QString file = keypad().keyImage(rowNamed<KeypadKey>(kKeypadKeys, name)).Picture().fileName();
+    const QString file =
+        keypad().keyImage(rowNamed<KeypadKey>(kKeypadKeys, name)).Picture().fileName();
     return file.endsWith("/BMP/2.bmp") ? "marked" : file.endsWith("/BMP/1.bmp") ? "plain" : file;
 }
 

@@ -4,8 +4,8 @@
 #include "editor/TForm2.h"
 #include "keypad/TForm1.h"
 
-#include "tools/hidfixture/HidFixtureTree.h"
 #include "TestSupport.h"
+#include "tools/hidfixture/HidFixtureTree.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

@@ -24,8 +24,8 @@ TEST(WindowPlacement, BothWindowsStayOnTheScreen) {
         window->Show();
         const QRect available = window->widget()->screen()->availableGeometry();
         const QRect frame = window->widget()->frameGeometry();
-        std::cout << "screen " << available.width() << "x" << available.height()
-                  << ", window at " << frame.x() << "," << frame.y() << "\n";
+        std::cout << "screen " << available.width() << "x" << available.height() << ", window at "
+                  << frame.x() << "," << frame.y() << "\n";
         // Never off the top or the left; within the right and bottom edges where it fits.
         EXPECT_GE(frame.left(), available.left());
         EXPECT_GE(frame.top(), available.top());

@@ -30,7 +30,8 @@ QByteArray bytesAt(const QByteArray& path) {
 // The process's working directory is `path` for the lifetime of the object.
 class ScopedChdir {
 public:
-    explicit ScopedChdir(const QByteArray& path) : m_previous(QFile::encodeName(QDir::currentPath())) {
+    explicit ScopedChdir(const QByteArray& path)
+        : m_previous(QFile::encodeName(QDir::currentPath())) {
         EXPECT_EQ(chdir(path.constData()), 0);
     }
     ~ScopedChdir() { EXPECT_EQ(chdir(m_previous.constData()), 0); }
@@ -78,8 +79,7 @@ TEST_P(WorkingDirectoryNameTest, TheProgramUsesTheFilesOfItsOwnFolder) {
     EXPECT_EQ(bytesAt(work + "/log/LineBuf41.txt"), "1\r\n1\r\n1\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, WorkingDirectoryNameTest,
-                         ::testing::Values("x\\y", "caf\xE9"),
+INSTANTIATE_TEST_SUITE_P(Names, WorkingDirectoryNameTest, ::testing::Values("x\\y", "caf\xE9"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return info.index == 0 ? std::string("Backslash")
                                                     : std::string("NotTextInTheLocale");

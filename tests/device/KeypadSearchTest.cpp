@@ -278,21 +278,20 @@ TEST_P(SearchRefusal, PassesOverAndReportsPermissionOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Opens, SearchRefusal,
-    ::testing::Values(
-        RefusalCase{"ProbeDenied", 1, NodeAccess::WriteNonBlocking, EACCES, std::nullopt,
-                    RefusedNode{"0", NodeAccess::WriteNonBlocking}},
-        RefusalCase{"ProbeNotPermitted", 1, NodeAccess::WriteNonBlocking, EPERM, std::nullopt,
-                    RefusedNode{"0", NodeAccess::WriteNonBlocking}},
-        RefusalCase{"ProbeAbsent", 1, NodeAccess::WriteNonBlocking, ENOENT, std::nullopt,
-                    std::nullopt},
-        RefusalCase{"ProbeBusy", 1, NodeAccess::WriteNonBlocking, EBUSY, std::nullopt,
-                    std::nullopt},
-        RefusalCase{"WriterDenied", 1, NodeAccess::ReadWrite, EACCES, 0,
-                    RefusedNode{"0", NodeAccess::ReadWrite}},
-        RefusalCase{"WriterBusy", 1, NodeAccess::ReadWrite, EBUSY, 0, std::nullopt},
-        // A second keypad that opens is the one to program; nothing to tell.
-        RefusalCase{"SecondKeypadOpens", 2, NodeAccess::WriteNonBlocking, EACCES, 1,
-                    std::nullopt}),
+    ::testing::Values(RefusalCase{"ProbeDenied", 1, NodeAccess::WriteNonBlocking, EACCES,
+                                  std::nullopt, RefusedNode{"0", NodeAccess::WriteNonBlocking}},
+                      RefusalCase{"ProbeNotPermitted", 1, NodeAccess::WriteNonBlocking, EPERM,
+                                  std::nullopt, RefusedNode{"0", NodeAccess::WriteNonBlocking}},
+                      RefusalCase{"ProbeAbsent", 1, NodeAccess::WriteNonBlocking, ENOENT,
+                                  std::nullopt, std::nullopt},
+                      RefusalCase{"ProbeBusy", 1, NodeAccess::WriteNonBlocking, EBUSY, std::nullopt,
+                                  std::nullopt},
+                      RefusalCase{"WriterDenied", 1, NodeAccess::ReadWrite, EACCES, 0,
+                                  RefusedNode{"0", NodeAccess::ReadWrite}},
+                      RefusalCase{"WriterBusy", 1, NodeAccess::ReadWrite, EBUSY, 0, std::nullopt},
+                      // A second keypad that opens is the one to program; nothing to tell.
+                      RefusalCase{"SecondKeypadOpens", 2, NodeAccess::WriteNonBlocking, EACCES, 1,
+                                  std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same refusal from the kernel: the keypad node belongs to root with mode 0600 and the
@@ -324,8 +323,8 @@ TEST_F(KeypadSearchTest, NodeWithoutPermissionIsReportedToAnUnprivilegedUser) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 &&
-                             ::setuid(kNobody) == 0;
+        const bool dropped =
+            ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
         ::_exit(dropped ? searchAsUnprivileged() : 2);
     }
     int status = 0;

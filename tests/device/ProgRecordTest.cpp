@@ -104,8 +104,8 @@ TEST(ProgRecordBuild, RejectsLinesThatDoNotFitNamingTheStroke) {
         } catch (const StrokeLineError& error) {
             EXPECT_EQ(error.fault(), c.fault);
             EXPECT_EQ(error.index(), 1);
-            EXPECT_TRUE(error.message().startsWith(QStringLiteral("Stroke 2 of the macro (\"%1\")")
-                                                       .arg(QString::fromLatin1(c.line))))
+            EXPECT_TRUE(error.message().startsWith(
+                QStringLiteral("Stroke 2 of the macro (\"%1\")").arg(QString::fromLatin1(c.line))))
                 << error.what();
         }
         EXPECT_EQ(record, RecordOfEarlierMacro());

@@ -63,9 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Hex("05 01 0B 01 00 0C 00 A1 01 C0"),
                   {{0x000C, 0x0001, 0}}},
         // A short usage takes the page in effect at the Collection item...
-        ValidCase{"UsagePageAfterTheUsage",
-                  Hex("09 01 05 0C A1 01 C0"),
-                  {{0x000C, 0x0001, 0}}},
+        ValidCase{"UsagePageAfterTheUsage", Hex("09 01 05 0C A1 01 C0"), {{0x000C, 0x0001, 0}}},
         ValidCase{"UsagePageChangedAfterTheUsage",
                   Hex("05 01 09 01 05 0C A1 01 C0"),
                   {{0x000C, 0x0001, 0}}},

@@ -249,7 +249,8 @@ TEST_F(TransferTest, RefusedKeypadNodeIsToldOncePerChange) {
     tick(kTicksToFirstSearch + kSearchPeriodTicks); // two searches
     EXPECT_EQ(m_window.m_status, "USB Device detect...");
     ASSERT_EQ(m_window.m_accessProblems.size(), 1);
-    EXPECT_EQ(m_window.m_accessProblems[0], AccessProblemMessage({node, NodeAccess::WriteNonBlocking}));
+    EXPECT_EQ(m_window.m_accessProblems[0],
+              AccessProblemMessage({node, NodeAccess::WriteNonBlocking}));
 
     m_io.refuse(node, NodeAccess::WriteNonBlocking, ENOENT); // unplugged
     tick(kSearchPeriodTicks);
@@ -275,9 +276,9 @@ TEST(AccessNotice, NamesTheNodeAndTheFix) {
     const QString rule = QString::fromLatin1(kUdevRuleLine.data(), kUdevRuleLine.size());
     EXPECT_TRUE(ruleLines.contains(rule)) << "the rule in the message is not the installed one";
     for (const QString& text : {message, writeMessage}) {
-        for (const QString& part : {QStringLiteral("/dev/hidraw7"), QStringLiteral("permission denied"),
-                                    rule, QStringLiteral("udevadm control --reload-rules"),
-                                    QStringLiteral("replug")}) {
+        for (const QString& part :
+             {QStringLiteral("/dev/hidraw7"), QStringLiteral("permission denied"), rule,
+              QStringLiteral("udevadm control --reload-rules"), QStringLiteral("replug")}) {
             EXPECT_TRUE(text.contains(part)) << part.toStdString() << " missing in\n"
                                              << text.toStdString();
         }

@@ -320,8 +320,8 @@ protected:
         const QString test =
             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())
                 .replace(u'/', u'-');
-        const QString file = QStringLiteral(PADPROG_SCREENSHOT_DIR "/") + test +
-                             QLatin1Char('-') + name + QStringLiteral(".png");
+        const QString file = QStringLiteral(PADPROG_SCREENSHOT_DIR "/") + test + QLatin1Char('-') +
+                             name + QStringLiteral(".png");
         const QImage image = m_x->capture(window);
         EXPECT_TRUE(image.save(file)) << file.toStdString();
         return image;
@@ -420,12 +420,12 @@ constexpr unsigned kKeyCodeQ = 24;
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, EndToEndLayout,
-    ::testing::Values(
-        KeyboardLayout{"Us", {}},
-        KeyboardLayout{"Azerty", {{kKeyCodeA, {XK_q, XK_Q}}, {kKeyCodeQ, {XK_a, XK_A}}}},
-        KeyboardLayout{"Russian",
-                       {{kKeyCodeA, {XK_Cyrillic_ef, XK_Cyrillic_EF}},
-                        {kKeyCodeB, {XK_Cyrillic_i, XK_Cyrillic_I}}}}),
+    ::testing::Values(KeyboardLayout{"Us", {}},
+                      KeyboardLayout{"Azerty",
+                                     {{kKeyCodeA, {XK_q, XK_Q}}, {kKeyCodeQ, {XK_a, XK_A}}}},
+                      KeyboardLayout{"Russian",
+                                     {{kKeyCodeA, {XK_Cyrillic_ef, XK_Cyrillic_EF}},
+                                      {kKeyCodeB, {XK_Cyrillic_i, XK_Cyrillic_I}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The simulator here runs the program itself, as the README's run command has it do.
@@ -456,8 +456,7 @@ TEST_F(EndToEnd, AStartWithoutSlotFilesShowsTheErrorAndFails) {
     std::this_thread::sleep_for(kRepaintTime);
     screenshot(*message, QStringLiteral("startup-error"));
     EXPECT_FALSE(IsKeypadWindow(*message));
-    m_x->pressKeyOver(message->x + message->width / 2, message->y + message->height / 2,
-                      XK_Return);
+    m_x->pressKeyOver(message->x + message->width / 2, message->y + message->height / 2, XK_Return);
     ASSERT_TRUE(m_program.waitForFinished(kStopMs)) << "the program did not end";
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
     // Exactly the program's own status: under the sanitizers a finding ends it with another.

@@ -71,7 +71,9 @@ std::optional<QString> ReadDisplayNumber(int fd) {
 
 } // namespace
 
-VirtualDisplay::~VirtualDisplay() { StopProcess(m_server); }
+VirtualDisplay::~VirtualDisplay() {
+    StopProcess(m_server);
+}
 
 std::optional<QString> VirtualDisplay::start() {
     const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));

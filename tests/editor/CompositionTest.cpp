@@ -121,7 +121,9 @@ struct AltInterruptionCase {
     QStringList strokes;
 };
 
-void PrintTo(const AltInterruptionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const AltInterruptionCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AltInterruptionTest : public EditorTest,
                             public ::testing::WithParamInterface<AltInterruptionCase> {
@@ -183,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                             {"0,04", "132,92", "132,93"}},
         // Releasing one of two locked Alt keys removes the word Alt from the text.
         AltInterruptionCase{"AfterReleasingOneOfTwoAltKeys",
-                            {"lock KeyAlt2L", "lock KeyAlt1L", "click KeyNum1L",
-                             "release KeyAlt2L", "click KeyNum7"},
+                            {"lock KeyAlt2L", "lock KeyAlt1L", "click KeyNum1L", "release KeyAlt2L",
+                             "click KeyNum7"},
                             {"9"},
                             {"132,97"}},
         // Ctrl locked and released in the middle of a code: the digit count goes on, so the
@@ -195,11 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
                             {"Alt+5", "Alt+5"},
                             {"132,93", "132,93"}},
         // A second Alt locked in the middle of a code: its segment counts both digits.
-        AltInterruptionCase{"WithASecondAltLockedMidway",
-                            {"lock KeyAlt1L", "click KeyNum1L", "click KeyNum7", "lock KeyAlt2L",
-                             "click KeyNum8"},
-                            {"Alt+9+4"},
-                            {"132,97", "196,92"}}),
+        AltInterruptionCase{
+            "WithASecondAltLockedMidway",
+            {"lock KeyAlt1L", "click KeyNum1L", "click KeyNum7", "lock KeyAlt2L", "click KeyNum8"},
+            {"Alt+9+4"},
+            {"132,97", "196,92"}}),
     [](const ::testing::TestParamInfo<AltInterruptionCase>& info) {
         return std::string(info.param.name);
     });

@@ -107,12 +107,9 @@ TEST_F(PictureSet, BuiltInPicturesLoadInTheirSizes) {
         QSize size;
     };
     const BuiltIn opaqueBuiltIns[] = {
-        {"keypad/keycap", kKeypadKeySize},
-        {"keypad/keycap_enter", {72, 145}},
-        {"editor/SpeedButton1", {107, 33}},
-        {"editor/SpeedButton2", {107, 33}},
-        {"editor/SpeedButton3", {107, 33}},
-        {"editor/SpeedButton4", {107, 33}},
+        {"keypad/keycap", kKeypadKeySize},  {"keypad/keycap_enter", {72, 145}},
+        {"editor/SpeedButton1", {107, 33}}, {"editor/SpeedButton2", {107, 33}},
+        {"editor/SpeedButton3", {107, 33}}, {"editor/SpeedButton4", {107, 33}},
     };
     for (const BuiltIn& builtIn : opaqueBuiltIns) {
         const QImage image = BuiltinImage(builtIn.name);

@@ -71,9 +71,9 @@ TEST_F(EditorTest, GetTextCutsTheRemovedSegmentOffTheDisplayText) {
 
 TEST(AltCodeStrokeCount, CountsTheDigitsOfAnAltCodeOnly) {
     const std::pair<const char*, int> cases[] = {
-        {"Alt+9", 1}, {"Alt+9+4", 2}, {"Alt+1+2+3", 3}, {"Alt+", 0},    {"Alt+94", 0},
-        {"Alt+F4", 0}, {"Alt+9+", 0},  {"Shift+9", 0},   {"Alt+Alt+9", 0}, {"Ctrl+Alt+9", 0},
-        {"Alt++", 0},
+        {"Alt+9", 1},     {"Alt+9+4", 2},    {"Alt+1+2+3", 3}, {"Alt+", 0},
+        {"Alt+94", 0},    {"Alt+F4", 0},     {"Alt+9+", 0},    {"Shift+9", 0},
+        {"Alt+Alt+9", 0}, {"Ctrl+Alt+9", 0}, {"Alt++", 0},
     };
     for (const auto& [text, strokes] : cases) {
         EXPECT_EQ(AltCodeStrokeCount(QString::fromLatin1(text)), strokes) << text;

@@ -6,10 +6,10 @@
 #include "platform/TStrings.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <numeric>
 
 namespace {

@@ -50,7 +50,9 @@ protected:
         }
         return file.startsWith(":/builtin/") ? "keycap" : file;
     }
-    void program(int slot) { m_dir.writeSlotFile(QStringLiteral("KeyCode%1.txt").arg(slot), "a\r\n"); }
+    void program(int slot) {
+        m_dir.writeSlotFile(QStringLiteral("KeyCode%1.txt").arg(slot), "a\r\n");
+    }
 
     PreparedWorkDir m_dir;
     PosixDeviceIo m_io;
@@ -60,9 +62,9 @@ protected:
 } // namespace
 
 TEST_F(KeypadWindowTest, StartsInMod0WithProgrammedKeysMarkedAndTheFocusInMemo1) {
-    program(41);  // Key_10 in "MOD0"
-    program(2);   // Key_9 in "MOD1" only
-    program(8);   // a number-pad key: not shown in "MOD0"
+    program(41); // Key_10 in "MOD0"
+    program(2);  // Key_9 in "MOD1" only
+    program(8);  // a number-pad key: not shown in "MOD0"
     start();
 
     EXPECT_EQ(QString::fromStdString(state().AppPath), QDir::currentPath());
@@ -97,7 +99,8 @@ TEST_F(KeypadWindowTest, TheModeButtonSwitchesSlotsKeysAndLegends) {
     EXPECT_EQ(look("Key_18"), "plain");
     EXPECT_TRUE(form().keyImage(keyNamed("Key_17")).Enabled());
     for (std::size_t i = 0; i < kKeypadLegends.size(); ++i) {
-        EXPECT_EQ(form().legend(i).Visible(), !kKeypadLegends[i].modeLegend) << kKeypadLegends[i].name;
+        EXPECT_EQ(form().legend(i).Visible(), !kKeypadLegends[i].modeLegend)
+            << kKeypadLegends[i].name;
     }
 
     form().BitBtn1->Click();
@@ -111,9 +114,9 @@ TEST_F(KeypadWindowTest, TheModeButtonSwitchesSlotsKeysAndLegends) {
 
 TEST_F(KeypadWindowTest, AMissingSlotFileStopsTheRefreshAtThatKey) {
     start();
-    form().BitBtn1->Click(); // "MOD1": every key shows plain
-    program(9);              // Key_21
-    program(27);             // Key_31, after the failing key
+    form().BitBtn1->Click();                        // "MOD1": every key shows plain
+    program(9);                                     // Key_21
+    program(27);                                    // Key_31, after the failing key
     QFile::remove(m_dir.slotFile("KeyCode17.txt")); // Key_22
 
     RecordingErrorDisplay errors;
@@ -207,6 +210,7 @@ TEST(KeypadStartup, FailsWithoutTheLogFolderShowingTheErrorAndNoWindow) {
     RecordingErrorDisplay errors;
     EXPECT_FALSE(program.start());
     ASSERT_EQ(errors.messages().size(), 1);
-    EXPECT_TRUE(errors.messages()[0].contains("log/KeyCode40.txt")) << errors.messages()[0].toStdString();
+    EXPECT_TRUE(errors.messages()[0].contains("log/KeyCode40.txt"))
+        << errors.messages()[0].toStdString();
     EXPECT_EQ(program.state().Form1, nullptr);
 }

@@ -13,7 +13,9 @@
 #include <thread>
 
 // Readable failures (found by argument-dependent lookup, so not in the unnamed namespace).
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 void PrintTo(const QStringList& list, std::ostream* out) {
     *out << '[' << list.join(QStringLiteral("|")).toStdString() << ']';
 }
@@ -44,8 +46,8 @@ QProcessEnvironment BareEnvironment() {
 }
 
 Finished RunProgram(const QString& program, const QStringList& arguments,
-             const QProcessEnvironment& environment = BareEnvironment(),
-             const QString& workDir = QDir::tempPath()) {
+                    const QProcessEnvironment& environment = BareEnvironment(),
+                    const QString& workDir = QDir::tempPath()) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workDir);
@@ -62,7 +64,9 @@ struct InstalledProgram {
     const char* path;
 };
 
-void PrintTo(const InstalledProgram& program, std::ostream* out) { *out << program.path; }
+void PrintTo(const InstalledProgram& program, std::ostream* out) {
+    *out << program.path;
+}
 
 const InstalledProgram kInstalledPrograms[] = {
     {"Command", "padprog", PADPROG_COMMAND},
@@ -128,7 +132,8 @@ TEST(WindowProgram, EndsWithOneLineWhenNoDisplayOpens) {
         }
         const Finished run = RunProgram(PADPROG_PROGRAM, {}, environment);
         EXPECT_EQ(run.exitCode, kStartFailedStatus);
-        EXPECT_TRUE(run.err.startsWith(QStringLiteral("padprog: no display to show its windows on (")))
+        EXPECT_TRUE(
+            run.err.startsWith(QStringLiteral("padprog: no display to show its windows on (")))
             << run.err.toStdString();
         EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
     }
@@ -199,8 +204,8 @@ TEST_F(PadprogCommand, PreparesTheUserWorkingDirectoryAndStartsTheProgramThere) 
 
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(record(), QStringList({program(), canonical(userWorkDir()), "platform=", ""}));
-    for (const char* file : {"log/KeyCode0.txt", "log/KeyNum43.txt", "log/LineBuf27.txt",
-                             "BMP/1.bmp", "BMP/2.bmp"}) {
+    for (const char* file :
+         {"log/KeyCode0.txt", "log/KeyNum43.txt", "log/LineBuf27.txt", "BMP/1.bmp", "BMP/2.bmp"}) {
         EXPECT_TRUE(QFileInfo::exists(userWorkDir() + u'/' + QLatin1String(file))) << file;
     }
     EXPECT_EQ(readFileBytes(userWorkDir() + QStringLiteral("/log/KeyCode8.txt")), "Shift+A\r\n");
@@ -219,9 +224,9 @@ TEST_F(PadprogCommand, StartsTheProgramUnderTheSimulatorAsAnXClient) {
     const Finished run = start({QStringLiteral("--simulate"), QStringLiteral("--no-ack")});
 
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(record(), QStringList({path(PADPROG_BINDIR "/padprog-keypad-sim"),
-                                     canonical(userWorkDir()), "platform=xcb",
-                                     "--no-ack -- " + program()}));
+    EXPECT_EQ(record(),
+              QStringList({path(PADPROG_BINDIR "/padprog-keypad-sim"), canonical(userWorkDir()),
+                           "platform=xcb", "--no-ack -- " + program()}));
 }
 
 TEST_F(PadprogCommand, ReportsWhatKeepsItFromStarting) {
@@ -239,8 +244,9 @@ TEST_F(PadprogCommand, ReportsWhatKeepsItFromStarting) {
     ASSERT_TRUE(QFile::remove(program()));
     const Finished missing = start({});
     EXPECT_EQ(missing.exitCode, kStartFailedStatus);
-    EXPECT_EQ(missing.err, QStringLiteral("padprog: Cannot start \"%1\": No such file or directory\n")
-                               .arg(program()));
+    EXPECT_EQ(
+        missing.err,
+        QStringLiteral("padprog: Cannot start \"%1\": No such file or directory\n").arg(program()));
     EXPECT_TRUE(record().isEmpty());
 }
 
@@ -264,7 +270,8 @@ TEST_F(PadprogCommand, ShowsWhatKeepsItFromStartingInAWindowOnADesktop) {
     ASSERT_TRUE(launcher.waitForStarted());
 
     const auto isOurs = [](const ScreenWindow& window) {
-        return QString::fromStdString(window.windowClass).compare("padprog", Qt::CaseInsensitive) == 0;
+        return QString::fromStdString(window.windowClass).compare("padprog", Qt::CaseInsensitive) ==
+               0;
     };
     std::optional<ScreenWindow> window;
     const auto deadline = std::chrono::steady_clock::now() + kWindowDeadline;

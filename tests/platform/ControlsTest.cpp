@@ -26,9 +26,10 @@ QString writeBmp(const ScopedWorkDir& dir, const QString& name, QSize size, QCol
 }
 
 // A one-pixel GIF with a transparent colour.
-const QByteArray kTinyGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00"
-                          "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-                          43);
+const QByteArray
+    kTinyGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00"
+             "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+             43);
 
 } // namespace
 
@@ -167,9 +168,19 @@ TEST(TForm, CloseRunsTheCloseEventWhichMayKeepTheWindowOpen) {
 // first, and after a caption). The captions follow one another in one label, as they do in a
 // window.
 TEST(TLabel, AutoSizeFitsTheCaptionAsQtsLabelWouldInEveryFont) {
-    const QStringList captions{"", "NumLock", "00", ".", "Characters:",
-                               "\u30D7\u30ED\u30B0\u30E9\u30E0", "a\tb", "two\nlines", "&Save",
-                               "\u05E9\u05DC\u05D5\u05DD", "<b>bold</b>", "", "x"};
+    const QStringList captions{"",
+                               "NumLock",
+                               "00",
+                               ".",
+                               "Characters:",
+                               "\u30D7\u30ED\u30B0\u30E9\u30E0",
+                               "a\tb",
+                               "two\nlines",
+                               "&Save",
+                               "\u05E9\u05DC\u05D5\u05DD",
+                               "<b>bold</b>",
+                               "",
+                               "x"};
     const TFont fonts[] = {{"Tahoma", 13, true, clWhite},
                            {"Tahoma", 19, true, clWhite},
                            {"Tahoma", 11, false, clBlack},

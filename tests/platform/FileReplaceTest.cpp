@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
 #include "platform/FileReplace.h"
+#include "platform/Errors.h"
 
 #include "TestSupport.h"
 
@@ -15,7 +15,9 @@ namespace {
 class FileReplaceTest : public ::testing::Test {
 protected:
     QString path(const QString& relative) const { return m_dir.file(relative); }
-    void put(const QString& relative, const QByteArray& bytes) { writeFileBytes(path(relative), bytes); }
+    void put(const QString& relative, const QByteArray& bytes) {
+        writeFileBytes(path(relative), bytes);
+    }
     QByteArray bytesOf(const QString& relative) const { return readFileBytes(path(relative)); }
     // Every name in `folder`: a temporary file left behind shows here.
     QStringList namesIn(const QString& folder) const {
@@ -36,7 +38,8 @@ protected:
 TEST_F(FileReplaceTest, WritesThroughASymbolicLink) {
     put("elsewhere/KeyCode41.txt", "old\r\n");
     ASSERT_TRUE(QDir().mkpath(path("log")));
-    ASSERT_EQ(symlink("../elsewhere/KeyCode41.txt", QFile::encodeName(path("log/KeyCode41.txt"))), 0);
+    ASSERT_EQ(symlink("../elsewhere/KeyCode41.txt", QFile::encodeName(path("log/KeyCode41.txt"))),
+              0);
 
     ReplaceFileContent(path("log/KeyCode41.txt"), "new\r\n");
 
@@ -49,7 +52,8 @@ TEST_F(FileReplaceTest, WritesThroughASymbolicLink) {
 // A file with other names (hard links) is written, not replaced by a new file under one name.
 TEST_F(FileReplaceTest, WritesAHardLinkedFileInPlace) {
     put("KeyNum8.txt", "2,04\r\n0,05\r\n");
-    ASSERT_EQ(link(QFile::encodeName(path("KeyNum8.txt")), QFile::encodeName(path("backup.txt"))), 0);
+    ASSERT_EQ(link(QFile::encodeName(path("KeyNum8.txt")), QFile::encodeName(path("backup.txt"))),
+              0);
     ReplaceFileContent(path("KeyNum8.txt"), "0,41\r\n");
     EXPECT_EQ(bytesOf("backup.txt"), "0,41\r\n");
 }

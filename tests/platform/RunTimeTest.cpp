@@ -1,6 +1,6 @@
+#include "platform/RunTime.h"
 #include "platform/AnsiCodec.h"
 #include "platform/Errors.h"
-#include "platform/RunTime.h"
 
 #include "TestSupport.h"
 
@@ -17,8 +17,14 @@ TEST(StrToInt, ConvertsDecimalText) {
         const char* text;
         std::int32_t value;
     } cases[] = {
-        {"0", 0}, {"04", 4}, {"128", 128}, {"-7", -7}, {"+9", 9}, {"  12", 12},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+        {"0", 0},
+        {"04", 4},
+        {"128", 128},
+        {"-7", -7},
+        {"+9", 9},
+        {"  12", 12},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StrToInt(QString::fromLatin1(c.text)), c.value) << c.text;
@@ -26,7 +32,8 @@ TEST(StrToInt, ConvertsDecimalText) {
 }
 
 TEST(StrToInt, RefusesMalformedTextNamingIt) {
-    for (const char* text : {"", " ", "-", "12 ", "1,2", "0x10", "abc", "2147483648", "9999999999999"}) {
+    for (const char* text :
+         {"", " ", "-", "12 ", "1,2", "0x10", "abc", "2147483648", "9999999999999"}) {
         try {
             StrToInt(QString::fromLatin1(text));
             ADD_FAILURE() << "accepted '" << text << "'";
@@ -112,13 +119,15 @@ TEST(AnsiCodec, UsesTheLocaleCharacterSet) {
 
 TEST(AnsiCodec, CLocaleCountsAsUtf8AndBadBytesBecomeReplacementCharacters) {
     EXPECT_EQ(AnsiCodec::codePageName(), "UTF-8");
-    EXPECT_EQ(AnsiCodec::decode("a\xFF" "b"), QString::fromUtf8("a\xEF\xBF\xBD" "b"));
+    EXPECT_EQ(AnsiCodec::decode("a\xFF"
+                                "b"),
+              QString::fromUtf8("a\xEF\xBF\xBD"
+                                "b"));
     EXPECT_EQ(AnsiCodec::encode(QString::fromUtf8("”")), QByteArray("\xE2\x80\x9D"));
     QString loneSurrogate = QStringLiteral("x");
     loneSurrogate.append(QChar(0xD800));
     EXPECT_EQ(AnsiCodec::encode(loneSurrogate), QByteArray("x?"));
 }
-
 
 TEST(AnsiCodec, TheSettingNamesTheSlotFilesCodePage) {
     {

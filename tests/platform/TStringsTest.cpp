@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
 #include "platform/TStrings.h"
+#include "platform/Errors.h"
 
 #include "TestSupport.h"
 
@@ -45,27 +45,55 @@ TEST(TStrings, ReadsEveryLineEndAndEncoding) {
         {"no final break", "2,04\r\n0,41", {"2,04", "0,41"}, TextEncoding::Ansi},
         {"blank line kept", "a\r\n\r\nb", {"a", "", "b"}, TextEncoding::Ansi},
         {"UTF-8 BOM", "\xEF\xBB\xBFShift+\xE2\x80\x9D\r\n", {quote}, TextEncoding::Utf8},
-        {"UTF-16 LE BOM", "\xFF\xFE" + utf16(u"Shift+\u201D\r\n", false), {quote},
+        {"UTF-16 LE BOM",
+         "\xFF\xFE" + utf16(u"Shift+\u201D\r\n", false),
+         {quote},
          TextEncoding::Utf16LE},
-        {"UTF-16 BE BOM", "\xFE\xFF" + utf16(u"Shift+\u201D\r\n", true), {quote},
+        {"UTF-16 BE BOM",
+         "\xFE\xFF" + utf16(u"Shift+\u201D\r\n", true),
+         {quote},
          TextEncoding::Utf16BE},
-        {"undecodable byte", "a\xFF\r\n", {QString::fromUtf8("a\xEF\xBF\xBD")}, TextEncoding::Ansi, {0}},
-        {"undecodable among good lines", "ok\r\nShift+\x81h\r\nok\r\n",
-         {"ok", QStringLiteral("Shift+\uFFFDh"), "ok"}, TextEncoding::Ansi, {1}},
-        {"an encoded U+FFFD is text", "\xEF\xBF\xBD\r\n", {QStringLiteral("\uFFFD")}, TextEncoding::Ansi},
+        {"undecodable byte",
+         "a\xFF\r\n",
+         {QString::fromUtf8("a\xEF\xBF\xBD")},
+         TextEncoding::Ansi,
+         {0}},
+        {"undecodable among good lines",
+         "ok\r\nShift+\x81h\r\nok\r\n",
+         {"ok", QStringLiteral("Shift+\uFFFDh"), "ok"},
+         TextEncoding::Ansi,
+         {1}},
+        {"an encoded U+FFFD is text",
+         "\xEF\xBF\xBD\r\n",
+         {QStringLiteral("\uFFFD")},
+         TextEncoding::Ansi},
         // After the byte-order mark everything is text, a second mark included.
-        {"U+FEFF after a UTF-8 BOM", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\r\n", {QStringLiteral("\uFEFFa")},
+        {"U+FEFF after a UTF-8 BOM",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a\r\n",
+         {QStringLiteral("\uFEFFa")},
          TextEncoding::Utf8},
-        {"U+FEFF after a UTF-16 LE BOM", "\xFF\xFE" + utf16(u"\uFEFFa", false), {QStringLiteral("\uFEFFa")},
+        {"U+FEFF after a UTF-16 LE BOM",
+         "\xFF\xFE" + utf16(u"\uFEFFa", false),
+         {QStringLiteral("\uFEFFa")},
          TextEncoding::Utf16LE},
         // A character cut off by the end of the file does not vanish: its bytes show as U+FFFD
         // (one for each, as without a mark), half a surrogate pair stays as it is.
-        {"UTF-8 cut off", "\xEF\xBB\xBF" "a\xE2\x80", {QStringLiteral("a\uFFFD\uFFFD")},
-         TextEncoding::Utf8, {0}},
-        {"UTF-16 LE cut off", "\xFF\xFE" + utf16(u"a\r\n", false) + "b",
-         {"a", QStringLiteral("\uFFFD")}, TextEncoding::Utf16LE, {1}},
-        {"UTF-16 BE surrogate cut off", "\xFE\xFF" + utf16(u"a\xD83D", true),
-         {QString::fromUtf16(u"a\xD83D")}, TextEncoding::Utf16BE},
+        {"UTF-8 cut off",
+         "\xEF\xBB\xBF"
+         "a\xE2\x80",
+         {QStringLiteral("a\uFFFD\uFFFD")},
+         TextEncoding::Utf8,
+         {0}},
+        {"UTF-16 LE cut off",
+         "\xFF\xFE" + utf16(u"a\r\n", false) + "b",
+         {"a", QStringLiteral("\uFFFD")},
+         TextEncoding::Utf16LE,
+         {1}},
+        {"UTF-16 BE surrogate cut off",
+         "\xFE\xFF" + utf16(u"a\xD83D", true),
+         {QString::fromUtf16(u"a\xD83D")},
+         TextEncoding::Utf16BE},
     };
     ScopedWorkDir dir;
     for (const auto& c : cases) {
@@ -80,8 +108,10 @@ TEST(TStrings, ReadsEveryLineEndAndEncoding) {
 
 TEST(TStrings, WritesBackInTheEncodingItWasReadIn) {
     const QByteArray files[] = {
-        "\xEF\xBB\xBF" "Ctrl+a\r\nb\r\n",
-        "\xEF\xBB\xBF\xEF\xBB\xBF" "Ctrl+a\r\n",
+        "\xEF\xBB\xBF"
+        "Ctrl+a\r\nb\r\n",
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "Ctrl+a\r\n",
         "\xFE\xFF" + utf16(u"\uFEFFCtrl+a\r\n", true),
         "\xFF\xFE" + utf16(u"Ctrl+a\r\nb\r\n", false),
         "\xFE\xFF" + utf16(u"Ctrl+a\r\nb\r\n", true),

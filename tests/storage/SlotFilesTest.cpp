@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
 #include "storage/SlotFiles.h"
+#include "platform/Errors.h"
 
 #include "TestSupport.h"
 
@@ -16,8 +16,12 @@ class SlotFilesTest : public ::testing::Test {
 protected:
     SlotFilesTest() { QDir().mkpath(m_dir.file("log")); }
     AnsiString appPath() const { return m_dir.path().toStdString(); }
-    QByteArray bytesOf(const QString& name) const { return readFileBytes(m_dir.file("log/" + name)); }
-    void put(const QString& name, const QByteArray& bytes) { writeFileBytes(m_dir.file("log/" + name), bytes); }
+    QByteArray bytesOf(const QString& name) const {
+        return readFileBytes(m_dir.file("log/" + name));
+    }
+    void put(const QString& name, const QByteArray& bytes) {
+        writeFileBytes(m_dir.file("log/" + name), bytes);
+    }
 
     ScopedWorkDir m_dir;
 };
@@ -109,23 +113,60 @@ TEST_F(SlotFilesTest, CheckingASlotNamesEveryProblemByFileAndLine) {
         std::vector<int> lengths;
         std::vector<Expected> problems;
     } cases[] = {
-        {"consistent", "a\r\nAlt+9+4\r\n", "0,04\r\n132,97\r\n132,92\r\n", "1\r\n7\r\n", {1, 7}, {}},
-        {"LineBuf shorter than KeyCode (a save cut short)", "a\r\nb\r\nShift+\r\n", "0,04\r\n0,05\r\n",
-         "1\r\n1\r\n", {1, 1, 6}, {{SlotFile::LineBuf, 3, "2 lines for 3 lines of KeyCode"}}},
-        {"LineBuf line not a number", "a\r\n", "0,04\r\n", "\xC8\xB3&\r\n", {1},
+        {"consistent",
+         "a\r\nAlt+9+4\r\n",
+         "0,04\r\n132,97\r\n132,92\r\n",
+         "1\r\n7\r\n",
+         {1, 7},
+         {}},
+        {"LineBuf shorter than KeyCode (a save cut short)",
+         "a\r\nb\r\nShift+\r\n",
+         "0,04\r\n0,05\r\n",
+         "1\r\n1\r\n",
+         {1, 1, 6},
+         {{SlotFile::LineBuf, 3, "2 lines for 3 lines of KeyCode"}}},
+        {"LineBuf line not a number",
+         "a\r\n",
+         "0,04\r\n",
+         "\xC8\xB3&\r\n",
+         {1},
          {{SlotFile::LineBuf, 1, "\"\u0233&\" is not a number"}}},
-        {"LineBuf not the length", "Shift+\r\n", "", "0\r\n", {6},
+        {"LineBuf not the length",
+         "Shift+\r\n",
+         "",
+         "0\r\n",
+         {6},
          {{SlotFile::LineBuf, 1, "0 is not the length of KeyCode line 1 (6)"}}},
-        {"more KeyCode lines than segments", fortyOneLines, "", QByteArray("1\r\n").repeated(41),
-         std::vector<int>(40, 1), {{SlotFile::KeyCode, 41, "the first 40"}}},
-        {"more strokes than the record holds", "", thirtyOneStrokes, "", {},
+        {"more KeyCode lines than segments",
+         fortyOneLines,
+         "",
+         QByteArray("1\r\n").repeated(41),
+         std::vector<int>(40, 1),
+         {{SlotFile::KeyCode, 41, "the first 40"}}},
+        {"more strokes than the record holds",
+         "",
+         thirtyOneStrokes,
+         "",
+         {},
          {{SlotFile::KeyNum, 0, "31 keystrokes"}}},
-        {"a stroke that is none", "a\r\n", "0,04\r\n\xC8\xB3&\r\n", "1\r\n", {1},
+        {"a stroke that is none",
+         "a\r\n",
+         "0,04\r\n\xC8\xB3&\r\n",
+         "1\r\n",
+         {1},
          {{SlotFile::KeyNum, 2, "is not a keystroke"}}},
-        {"the terminator as a modifier", "a\r\n", "255,04\r\n", "1\r\n", {1},
+        {"the terminator as a modifier",
+         "a\r\n",
+         "255,04\r\n",
+         "1\r\n",
+         {1},
          {{SlotFile::KeyNum, 1, "modifier byte is 255"}}},
         // A file from Japanese Windows read as UTF-8: its lengths no longer fit either.
-        {"a line that does not decode", "Shift+\x81h\r\n", "2,31\r\n", "7\r\n", {8},
+        {"a line that does not decode",
+         "Shift+\x81h\r\n",
+         "2,31\r\n",
+         "7\r\n",
+         {8},
          {{SlotFile::KeyCode, 1, "PADPROG_CODEPAGE=CP932"},
           {SlotFile::LineBuf, 1, "7 is not the length of KeyCode line 1 (8)"}}},
     };

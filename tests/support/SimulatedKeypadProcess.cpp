@@ -35,7 +35,9 @@ SimulatedKeypadProcess::SimulatedKeypadProcess(const QString& program, const QSt
     }
 }
 
-SimulatedKeypadProcess::~SimulatedKeypadProcess() { StopProcess(m_process); }
+SimulatedKeypadProcess::~SimulatedKeypadProcess() {
+    StopProcess(m_process);
+}
 
 QStringList SimulatedKeypadProcess::events(const QStringList& kinds) const {
     QFile file(m_dir.filePath(QStringLiteral("events")));

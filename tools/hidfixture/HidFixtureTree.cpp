@@ -115,7 +115,8 @@ void makeUsbDevice(const fs::path& dir, const fs::path& usbSubsystem, unsigned v
 HidFixtureTree::HidFixtureTree(fs::path root)
     : m_root(std::move(root)), m_sys(m_root / "sys"),
       m_usbBus(m_sys / "devices/pci0000:00/0000:00:14.0/usb1") {
-    for (const char* dir : {"bus/usb", "bus/hid", "class/hidraw", "class/misc", "class/bluetooth"}) {
+    for (const char* dir :
+         {"bus/usb", "bus/hid", "class/hidraw", "class/misc", "class/bluetooth"}) {
         fs::create_directories(m_sys / dir);
     }
     fs::create_directories(m_root / "dev");

@@ -43,7 +43,8 @@ RecordCheck DecodeRecord(const KeypadReport& first, const KeypadReport& second) 
     }
     // Past the terminator (if any), up to the checksum, every byte is 0.
     const bool terminated = offset < kRecordPadOffset;
-    for (std::size_t rest = terminated ? offset + 1 : offset; rest < kRecordChecksumOffset; ++rest) {
+    for (std::size_t rest = terminated ? offset + 1 : offset; rest < kRecordChecksumOffset;
+         ++rest) {
         if (record[rest] != 0) {
             return {std::nullopt, "byte " + std::to_string(rest) + " after the last stroke is 0x" +
                                       HexByte(record[rest]) + ", not 0"};

@@ -17,8 +17,8 @@ struct SimulatorOptions {
     std::uint16_t usbVersion = kKeypadUsbVersion;
     std::filesystem::path eventsFile; // machine-readable record of events; empty: none
     std::vector<std::string> command; // run with HID_SYSROOT set; the simulator ends with it
-    bool gadget = false; // a USB gadget in place of the tree (see RunGadgetKeypad)
-    std::string udc;     // the gadget's USB device controller; empty: the first one
+    bool gadget = false;              // a USB gadget in place of the tree (see RunGadgetKeypad)
+    std::string udc;                  // the gadget's USB device controller; empty: the first one
 };
 
 // Runs the simulated keypad: builds its device tree, prints "HID_SYSROOT=<dir>" once the

@@ -4,9 +4,9 @@
 // each report by pressing A or B on its keyboard node and typing it on the X display, as the
 // keypad does.
 
+#include "platform/CommandLine.h"
 #include "tools/keypad-sim/GadgetSimulator.h"
 #include "tools/keypad-sim/Simulator.h"
-#include "platform/CommandLine.h"
 
 #include <charconv>
 #include <optional>
@@ -19,8 +19,7 @@ constexpr int kHexBase = 16;
 constexpr int kDecimalBase = 10;
 
 constexpr ProgramHelp kHelp{
-    "padprog-keypad-sim",
-    "[options] [-- command [argument...]] | --gadget [--udc UDC] [options]",
+    "padprog-keypad-sim", "[options] [-- command [argument...]] | --gadget [--udc UDC] [options]",
     "Plays the keypad for padprog: builds a device tree for HID_SYSROOT, checks and stores the\n"
     "records padprog writes and acknowledges each report by pressing A or B on the tree's\n"
     "keyboard node (where padprog-cli reads them) and, with DISPLAY set, typing it there.\n"
@@ -38,7 +37,8 @@ constexpr ProgramHelp kHelp{
     "                     controller (as root; dummy_hcd gives a virtual one), read through\n"
     "                     /dev/hidgN, typing A and B through the gadget's own keyboard\n"
     "  --udc UDC          the controller for --gadget (default: the first in /sys/class/udc)\n"
-    "The tree is removed when the simulator ends (SIGINT, SIGTERM, SIGHUP or the command's end).\n"};
+    "The tree is removed when the simulator ends (SIGINT, SIGTERM, SIGHUP or the command's "
+    "end).\n"};
 
 std::optional<unsigned> ParseNumber(std::string_view text, int base) {
     unsigned value = 0;
