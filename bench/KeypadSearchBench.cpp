@@ -10,6 +10,7 @@
 #include "tools/hidfixture/HidFixtureTree.h"
 
 #include "device/KeypadSearch.h"
+#include "platform/UniqueFd.h"
 
 #include <QTemporaryDir>
 #include <array>
@@ -54,14 +55,12 @@ public:
         std::size_t bytes = 0;
         std::array<char, kReadBufferBytes> buffer;
         const std::string classDir = roots().sysDir + "/class/hidraw";
-        const int dirFd = ::open(classDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const UniqueFd dirFd(::open(classDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         for (const std::string& path : m_floorFiles) {
-            const int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC);
-            const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-            ::close(fd);
+            const UniqueFd fd(::openat(dirFd.get(), path.c_str(), O_RDONLY | O_CLOEXEC));
+            const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
             bytes += count > 0 ? static_cast<std::size_t>(count) : 0;
         }
-        ::close(dirFd);
         return bytes;
     }
 

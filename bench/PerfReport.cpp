@@ -19,6 +19,7 @@
 #include "ProbeReport.h"
 
 #include "keypad/WorkingDirectory.h"
+#include "platform/UniqueFd.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -27,6 +28,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,10 +86,13 @@ public:
         const std::string path = (m_directory + u'/' + QLatin1String(program)).toStdString();
         const std::string workDir = m_workDir.toStdString();
         const std::string hidRoot = m_hidRoot.toStdString();
+        // Close-on-exec: the child's copy on standard output is made by dup2, which clears it.
         int output[2];
-        if (pipe(output) != 0) {
+        if (pipe2(output, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe failed");
         }
+        const UniqueFd readEnd(output[0]);
+        UniqueFd writeEnd(output[1]);
         // What the probe says on standard error (Qt's notes on the offscreen platform) is
         // shown only if it fails.
         const std::unique_ptr<FILE, int (*)(FILE*)> errors(std::tmpfile(), &std::fclose);
@@ -98,10 +103,8 @@ public:
         result.startedNs = MonotonicNs();
         const pid_t child = fork();
         if (child == 0) {
-            dup2(output[1], STDOUT_FILENO);
+            dup2(writeEnd.get(), STDOUT_FILENO);
             dup2(fileno(errors.get()), STDERR_FILENO);
-            close(output[0]);
-            close(output[1]);
             if (chdir(workDir.c_str()) != 0) {
                 _exit(127);
             }
@@ -115,14 +118,13 @@ public:
             execv(path.c_str(), argv.data());
             _exit(127);
         }
-        close(output[1]);
+        writeEnd.reset();
         std::string text;
         char buffer[512];
         ssize_t got = 0;
-        while ((got = read(output[0], buffer, sizeof buffer)) > 0) {
+        while ((got = read(readEnd.get(), buffer, sizeof buffer)) > 0) {
             text.append(buffer, static_cast<std::size_t>(got));
         }
-        close(output[0]);
         int status = 0;
         rusage usage{};
         wait4(child, &status, 0, &usage);

@@ -1,6 +1,7 @@
 #include "device/HidInterfaces.h"
 
 #include "device/ReportDescriptor.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <array>
@@ -37,15 +38,14 @@ using SysfsBuffer = std::array<char, kMaxSysfsFileBytes + 1>;
 // than kMaxSysfsFileBytes. The text lives in `buffer`.
 std::optional<std::string_view> ReadSysfsFile(int dirFd, const std::string& path,
                                               SysfsBuffer& buffer) {
-    const int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd fd(::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         return std::nullopt;
     }
     ssize_t count;
     do {
-        count = ::read(fd, buffer.data(), buffer.size());
+        count = ::read(fd.get(), buffer.data(), buffer.size());
     } while (count < 0 && errno == EINTR);
-    ::close(fd);
     if (count < 0 || static_cast<std::size_t>(count) == buffer.size()) {
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "platform/DisplayProbe.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
@@ -49,14 +51,12 @@ int ConnectLocal(const QByteArray& path) {
     }
     const auto length =
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 0 : 1));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) {
         return errno;
     }
-    const int error =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
+    return ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0 ? 0
+                                                                                         : errno;
 }
 
 int ConnectTcp(const QByteArray& host, int port, std::chrono::milliseconds timeout) {
@@ -69,10 +69,10 @@ int ConnectTcp(const QByteArray& host, int port, std::chrono::milliseconds timeo
     }
     int error = EHOSTUNREACH;
     for (const addrinfo* one = found; one != nullptr && error != 0; one = one->ai_next) {
-        const int fd = ::socket(one->ai_family, one->ai_socktype | SOCK_CLOEXEC, one->ai_protocol);
-        if (fd >= 0) {
-            error = ConnectWithin(fd, one->ai_addr, one->ai_addrlen, timeout);
-            ::close(fd);
+        const UniqueFd fd(
+            ::socket(one->ai_family, one->ai_socktype | SOCK_CLOEXEC, one->ai_protocol));
+        if (fd) {
+            error = ConnectWithin(fd.get(), one->ai_addr, one->ai_addrlen, timeout);
         }
     }
     ::freeaddrinfo(found);

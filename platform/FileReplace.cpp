@@ -1,6 +1,7 @@
 #include "platform/FileReplace.h"
 
 #include "platform/Errors.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <climits>
@@ -36,29 +37,6 @@ const QString& notRegular() {
     static const QString reason = QStringLiteral("It is not a regular file.");
     return reason;
 }
-
-// A file descriptor, closed with the object.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    // Closes now, reporting whether the close succeeded.
-    bool closeNow() { return close(std::exchange(m_fd, -1)) == 0; }
-
-private:
-    int m_fd;
-};
 
 bool writeAllAt(int fd, const QByteArray& bytes, off_t offset) {
     const char* data = bytes.constData();
@@ -110,7 +88,7 @@ QByteArray followLinks(const FilePath& fileName) {
 struct PendingWrite {
     const FileContent* content = nullptr;
     QByteArray target;    // the file written, links followed
-    Descriptor existing;  // the existing file, open for writing; closed when there is none
+    UniqueFd existing;    // the existing file, open for writing; closed when there is none
     QByteArray temporary; // the new content's temporary file; empty when written in place
 
     ~PendingWrite() {
@@ -132,7 +110,7 @@ void prepare(PendingWrite& pending) {
     pending.target = followLinks(fileName);
     // Opening the existing file for writing asks exactly what a plain write would.
     pending.existing =
-        Descriptor(open(pending.target.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        UniqueFd(open(pending.target.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat existing {};
     if (pending.existing.isOpen()) {
         if (fstat(pending.existing.get(), &existing) != 0) {
@@ -149,7 +127,7 @@ void prepare(PendingWrite& pending) {
     }
 
     QByteArray temporary = pending.target + kTemporarySuffix;
-    Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+    UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.isOpen()) {
         if (pending.existing.isOpen() && (errno == EACCES || errno == EPERM)) {
             return; // the folder is closed to new files, the file itself may be written
@@ -194,8 +172,7 @@ void putInPlace(PendingWrite& pending) {
     }
     pending.temporary.clear();
     // Makes the rename itself durable.
-    Descriptor folder(
-        open(folderOf(pending.target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(open(folderOf(pending.target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.isOpen()) {
         fsync(folder.get());
     }
@@ -204,7 +181,7 @@ void putInPlace(PendingWrite& pending) {
 } // namespace
 
 QByteArray ReadFileContent(const FilePath& fileName) {
-    Descriptor fd(open(fileName.bytes().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    UniqueFd fd(open(fileName.bytes().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.isOpen()) {
         failOpen(fileName, systemReason(errno));
     }

@@ -1,5 +1,7 @@
 #include "VirtualDisplay.h"
 
+#include "platform/UniqueFd.h"
+
 #include "TestSupport.h"
 
 #include <QStandardPaths>
@@ -22,25 +24,6 @@ namespace {
 constexpr auto kServerStartTime = std::chrono::seconds(10);
 constexpr unsigned kLeftButton = 1;
 constexpr int kCapturedBitsPerPixel = 32;
-
-// The end of a pipe, closed with its owner.
-class PipeEnd {
-public:
-    explicit PipeEnd(int fd = -1) : m_fd(fd) {}
-    ~PipeEnd() { reset(); }
-    PipeEnd(const PipeEnd&) = delete;
-    PipeEnd& operator=(const PipeEnd&) = delete;
-    void reset() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = -1;
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // The server writes its display number and a line break to the pipe once it takes
 // connections; end-of-file first means it ended.
@@ -84,8 +67,8 @@ std::optional<QString> VirtualDisplay::start() {
     if (::pipe(fds.data()) != 0) {
         return QStringLiteral("cannot make a pipe");
     }
-    PipeEnd readEnd(fds[0]);
-    PipeEnd writeEnd(fds[1]); // inherited by the server: the only descriptor without CLOEXEC
+    UniqueFd readEnd(fds[0]);
+    UniqueFd writeEnd(fds[1]); // inherited by the server: the only descriptor without CLOEXEC
     ::fcntl(readEnd.get(), F_SETFD, FD_CLOEXEC);
     m_server.setStandardOutputFile(QProcess::nullDevice());
     m_server.start(server,

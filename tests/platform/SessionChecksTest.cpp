@@ -1,5 +1,6 @@
 #include "platform/DisplayProbe.h"
 #include "platform/LoginSeat.h"
+#include "platform/UniqueFd.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@ namespace {
 // A listening local socket at `path` ('@' first: an abstract one) while the object lives.
 class ListeningSocket {
 public:
-    explicit ListeningSocket(const std::string& path) : m_fd(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    explicit ListeningSocket(const std::string& path)
+        : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         path.copy(address.sun_path, sizeof address.sun_path - 1);
@@ -22,14 +24,14 @@ public:
         }
         const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() +
                                                    (abstract ? 0 : 1));
-        m_listening = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-                      ::listen(m_fd, 1) == 0;
+        m_listening =
+            ::bind(m_fd.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+            ::listen(m_fd.get(), 1) == 0;
     }
-    ~ListeningSocket() { ::close(m_fd); }
     bool listening() const { return m_listening; }
 
 private:
-    int m_fd;
+    UniqueFd m_fd;
     bool m_listening = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "keypad/WorkingDirectory.h"
 #include "platform/AnsiCodec.h"
+#include "platform/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,10 +93,8 @@ ScopedFifo::ScopedFifo(const QString& path, std::chrono::milliseconds patience)
             return;
         }
         // Opening for writing succeeds only while a reader waits, and lets it go on.
-        const int fd = open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
+        if (UniqueFd(open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC))) {
             m_released = true;
-            close(fd);
         }
     });
 }

@@ -8,6 +8,7 @@
 #include "device/DeviceIo.h"
 #include "device/KeypadSearch.h"
 #include "device/ProgRecord.h"
+#include "platform/UniqueFd.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -202,22 +203,17 @@ protected:
             BuildSimulatedKeypadTree(m_dir.path().toStdString(), usbVersion);
         m_programmingNode = tree.programmingNode;
         if (readerPresent) {
-            m_reader = ::open(tree.programmingNode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            m_reader.reset(::open(tree.programmingNode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         }
         return SearchKeypad(m_state, HidRootsUnder(m_dir.path().toStdString()), m_io);
     }
-    void TearDown() override {
-        ReleaseKeypad(m_state, m_io);
-        if (m_reader >= 0) {
-            ::close(m_reader);
-        }
-    }
+    void TearDown() override { ReleaseKeypad(m_state, m_io); }
 
     QTemporaryDir m_dir;
     SharedState m_state;
     PosixDeviceIo m_io;
     std::string m_programmingNode;
-    int m_reader = -1;
+    UniqueFd m_reader;
 };
 
 TEST_F(SimulatedKeypadTreeSearch, FindsTheProgrammingInterfaceAndItsReportsArrive) {
@@ -227,7 +223,7 @@ TEST_F(SimulatedKeypadTreeSearch, FindsTheProgrammingInterfaceAndItsReportsArriv
     const ReportPair reports = ProgramSends({"2,04"}, 8);
     ASSERT_EQ(m_io.write(m_state.Write_Handle, reports.first), std::int64_t{kKeypadReportBytes});
     KeypadReport received{};
-    ASSERT_EQ(::read(m_reader, received.data(), received.size()),
+    ASSERT_EQ(::read(m_reader.get(), received.data(), received.size()),
               static_cast<ssize_t>(kKeypadReportBytes));
     EXPECT_EQ(received, reports.first);
 }
@@ -250,20 +246,16 @@ class KeyboardNode : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_keypad.ready());
-        m_programming =
-            ::open(m_keypad.programmingNode().toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC);
-        m_keyboard = ::open(m_keypad.keyboardNode().toLocal8Bit().constData(),
-                            O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(m_programming, 0);
-        ASSERT_GE(m_keyboard, 0);
-    }
-    void TearDown() override {
-        ::close(m_programming);
-        ::close(m_keyboard);
+        m_programming.reset(
+            ::open(m_keypad.programmingNode().toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC));
+        m_keyboard.reset(::open(m_keypad.keyboardNode().toLocal8Bit().constData(),
+                                O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        ASSERT_TRUE(m_programming);
+        ASSERT_TRUE(m_keyboard);
     }
 
     void send(const KeypadReport& report) {
-        ASSERT_EQ(::write(m_programming, report.data(), report.size()),
+        ASSERT_EQ(::write(m_programming.get(), report.data(), report.size()),
                   static_cast<ssize_t>(report.size()));
     }
 
@@ -271,10 +263,10 @@ protected:
     // not come within kAnswerMs of each other.
     std::vector<BootKeyboardReport> received(std::size_t count) {
         std::vector<BootKeyboardReport> reports;
-        pollfd watched{m_keyboard, POLLIN, 0};
+        pollfd watched{m_keyboard.get(), POLLIN, 0};
         while (reports.size() < count && ::poll(&watched, 1, kAnswerMs) > 0) {
             BootKeyboardReport report{};
-            if (::read(m_keyboard, report.data(), report.size()) !=
+            if (::read(m_keyboard.get(), report.data(), report.size()) !=
                 static_cast<ssize_t>(report.size())) {
                 break;
             }
@@ -284,8 +276,8 @@ protected:
     }
 
     SimulatedKeypadProcess m_keypad{PADPROG_KEYPAD_SIM};
-    int m_programming = -1;
-    int m_keyboard = -1;
+    UniqueFd m_programming;
+    UniqueFd m_keyboard;
 };
 
 TEST_F(KeyboardNode, PressesAAfterTheFirstReportAndBAfterTheSecond) {

@@ -35,7 +35,7 @@ public:
 
     int run() {
         const sigset_t handled = HandledSignals();
-        const Fd signalFd(
+        const UniqueFd signalFd(
             Checked(::signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC), "cannot take signals"));
         Say("keypad gadget " + m_gadget.dir() + " on " + m_gadget.udc() + ": programming node " +
             m_gadget.programmingNode() + ", keyboard node " + m_gadget.keyboardNode());
@@ -114,8 +114,8 @@ private:
     KeypadGadget m_gadget;
     EventLog m_events;
     KeypadResponder m_responder;
-    Fd m_reports;
-    Fd m_keyboard;
+    UniqueFd m_reports;
+    UniqueFd m_keyboard;
 };
 
 } // namespace

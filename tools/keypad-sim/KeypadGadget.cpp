@@ -58,7 +58,7 @@ std::string Hex4(unsigned value) {
 }
 
 void WriteAttribute(const fs::path& file, const std::string& value) {
-    const Fd fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    const UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
     Require(fd.get() >= 0, "cannot open " + file.string());
     Require(::write(fd.get(), value.data(), value.size()) == static_cast<ssize_t>(value.size()),
             "cannot write " + file.string());

@@ -155,25 +155,25 @@ public:
         // The reading end first: a program can open the node for writing only while it is
         // read. Our own writing end keeps the FIFO from reporting end-of-file whenever the
         // program closes its handles.
-        const Fd reports(
+        const UniqueFd reports(
             Checked(::open(tree.programmingNode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC),
                     "cannot read " + tree.programmingNode));
-        const Fd keepOpen(
+        const UniqueFd keepOpen(
             Checked(::open(tree.programmingNode.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC),
                     "cannot hold " + tree.programmingNode + " open"));
         // Read and written by the simulator itself too, so that opening it never waits for a
         // writer and a program reading it never sees its end.
-        const Fd keyboard(
+        const UniqueFd keyboard(
             Checked(::open(tree.keyboardNode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC),
                     "cannot open " + tree.keyboardNode));
         m_keyboardNode = keyboard.get();
-        const Fd nodeEvents(
+        const UniqueFd nodeEvents(
             Checked(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC), "cannot watch the node"));
         Checked(::inotify_add_watch(nodeEvents.get(), tree.programmingNode.c_str(),
                                     IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE),
                 "cannot watch " + tree.programmingNode);
         const sigset_t handled = HandledSignals();
-        const Fd signalFd(
+        const UniqueFd signalFd(
             Checked(::signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC), "cannot take signals"));
 
         Say("HID_SYSROOT=" + m_tree.path().string());

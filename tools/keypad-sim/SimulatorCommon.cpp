@@ -11,12 +11,6 @@ constexpr std::array<int, 4> kHandledSignals = {SIGINT, SIGTERM, SIGHUP, SIGCHLD
 constexpr int kFailed = 1;
 } // namespace
 
-Fd::~Fd() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
-}
-
 void Require(bool ok, const std::string& what) {
     if (!ok) {
         throw std::runtime_error(what + ": " + std::strerror(errno));

@@ -3,6 +3,8 @@
 // What both ways of playing the keypad share: file descriptors and failed system calls, the
 // simulator's output lines and its machine-readable record of events, the signals it ends on.
 
+#include "platform/UniqueFd.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,19 +15,6 @@
 #include <string_view>
 
 using SimClock = std::chrono::steady_clock;
-
-// A file descriptor, closed with its owner.
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd();
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Throws a std::runtime_error naming `what` and the system's reason (errno) unless `ok`.
 void Require(bool ok, const std::string& what);
