@@ -1,6 +1,7 @@
 #include "assets/KeyPictures.h"
 
 #include "assets/Drawing.h"
+#include "platform/Utf8View.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -114,10 +115,6 @@ struct CapShape {
     }
 };
 
-QString fromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Legends are bold where the face has a bold cut.
 QFont::Weight legendWeight(const QString& text) {
     return holdsJapanese(text) ? QFont::Normal : QFont::Bold;
@@ -132,7 +129,7 @@ void drawLegendText(QPainter& painter, const QRectF& area, Qt::Alignment alignme
     if (text.empty()) {
         return;
     }
-    const QString legend = fromUtf8(text);
+    const QString legend = fromUtf8View(text);
     painter.setFont(fittedFont(legend, pixelSize, area.width()));
     painter.setPen(ink);
     painter.drawText(area, static_cast<int>(alignment), legend);
@@ -140,7 +137,7 @@ void drawLegendText(QPainter& painter, const QRectF& area, Qt::Alignment alignme
 
 // Lines split at '\n', one size for all, the block centred on the area.
 void drawCentredLines(QPainter& painter, const QRectF& area, std::string_view text) {
-    const QStringList lines = fromUtf8(text).split(u'\n');
+    const QStringList lines = fromUtf8View(text).split(u'\n');
     constexpr int kSizeByLineCount[] = {kSingleLineSize, kTwoLineSize, kThreeLineSize};
     int pixelSize = kSizeByLineCount[std::min<qsizetype>(lines.size(), 3) - 1];
     for (const QString& line : lines) {
@@ -209,7 +206,8 @@ void drawLegend(QPainter& painter, const QRectF& area, const KeyLegend& legend) 
     case LegendLayout::PadKey:
         drawLegendText(painter, area, upperLeft, legend.upperLeft, kPadDigitSize, kLatinInk);
         drawLegendText(painter, area, lowerLeft, legend.lowerLeft,
-                       fromUtf8(legend.lowerLeft).size() == 1 ? kPadArrowSize : kPadFunctionSize,
+                       fromUtf8View(legend.lowerLeft).size() == 1 ? kPadArrowSize
+                                                                  : kPadFunctionSize,
                        kLatinInk);
         break;
     case LegendLayout::WindowsLogo:

@@ -15,6 +15,7 @@
 #include "assets/KeypadPictures.h"
 #include "editor/KeyboardTable.h"
 #include "platform/RawPicture.h"
+#include "platform/Utf8View.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,10 +54,6 @@ const std::array kCommandGlyphs{
     CommandGlyph{"SpeedButton3", u"すべて削除する", QColor(0xa3, 0x1f, 0x1f)},
     CommandGlyph{"SpeedButton4", u"削除", QColor(0xa3, 0x1f, 0x1f)},
 };
-
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 struct KeyPictureRequest {
     std::size_t keyIndex; // into kKeyboardKeys and kKeyLegends
@@ -142,7 +139,7 @@ void writePictureSet(const QDir& folder) {
     writeBmp(drawKeypadKey(kKeypadKeySize, KeypadKeyLook::Marked),
              folder.filePath(QStringLiteral("2.bmp")));
     for (const auto& [fileName, wanted] : keyPictureSet()) {
-        writeGif(keyPicture(wanted.keyIndex, wanted.look), folder.filePath(fromView(fileName)),
+        writeGif(keyPicture(wanted.keyIndex, wanted.look), folder.filePath(fromUtf8View(fileName)),
                  keyboardBodyColour());
     }
 }
@@ -188,7 +185,7 @@ std::vector<BuiltInPicture> builtInPictures(const QDir& scratchFolder) {
         throughGif(drawKeyboardBody(), kEditorWindowColour, scratchFolder));
     // Each key image starts with its key up; a modifier key starts released.
     for (std::size_t i = 0; i < kKeyboardKeys.size(); ++i) {
-        add(QStringLiteral("editor/keys/") + fromView(kKeyboardKeys[i].name),
+        add(QStringLiteral("editor/keys/") + fromUtf8View(kKeyboardKeys[i].name),
             throughGif(keyPicture(i, KeyLook::Normal), keyboardBodyColour(), scratchFolder));
     }
     return pictures;

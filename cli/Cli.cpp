@@ -1,8 +1,8 @@
 #include "cli/Cli.h"
 
 #include "cli/Commands.h"
-#include "editor/Utf8View.h"
 #include "keypad/SlotKeys.h"
+#include "platform/Utf8View.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "device/KeypadInterfaces.h"
 #include "device/NodePermissions.h"
 #include "device/UdevRules.h"
-#include "editor/Utf8View.h"
 #include "keypad/WorkingDirectory.h"
+#include "platform/Utf8View.h"
 #include "storage/SlotContent.h"
 
 #include <QDir>

@@ -1,12 +1,6 @@
 #include "device/AccessNotice.h"
 
-namespace {
-
-QString FromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
+#include "platform/Utf8View.h"
 
 QString AccessProblemMessage(const RefusedNode& node) {
     const QString access = node.access == NodeAccess::ReadWrite
@@ -18,6 +12,6 @@ QString AccessProblemMessage(const RefusedNode& node) {
                "The udev rule %3 gives the user at the screen access to the keypad. If it is "
                "not installed, save this line as /etc/udev/rules.d/%3:\n\n%4\n\n"
                "Then make udev apply it with\n\n%5\n\nand unplug and replug the keypad.")
-        .arg(FromView(node.devicePath), access, FromView(kUdevRuleFile), FromView(kUdevRuleLine),
-             FromView(kUdevReloadCommand));
+        .arg(fromUtf8View(node.devicePath), access, fromUtf8View(kUdevRuleFile),
+             fromUtf8View(kUdevRuleLine), fromUtf8View(kUdevReloadCommand));
 }

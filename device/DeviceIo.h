@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/SharedState.h"
+#include "platform/DeviceHandle.h"
 
 #include <cstdint>
 #include <span>

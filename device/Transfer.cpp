@@ -2,6 +2,7 @@
 
 #include "device/AccessNotice.h"
 #include "device/ProgRecord.h"
+#include "platform/Utf8View.h"
 
 #include <array>
 #include <string_view>
@@ -65,7 +66,7 @@ std::vector<std::uint8_t> ReportOfPhase(const SharedState& state) {
 std::optional<QString> StatusText(std::uint8_t Stat_No) {
     for (const StatusEntry& entry : kStatusTexts) {
         if (entry.code == Stat_No) {
-            return QString::fromLatin1(entry.text.data(), entry.text.size());
+            return fromUtf8View(entry.text);
         }
     }
     return std::nullopt;

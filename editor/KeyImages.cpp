@@ -2,7 +2,7 @@
 
 #include "editor/ModifierBits.h"
 #include "editor/TForm2.h"
-#include "editor/Utf8View.h"
+#include "platform/Utf8View.h"
 
 #include "platform/RunTime.h"
 

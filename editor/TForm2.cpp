@@ -1,5 +1,5 @@
 #include "editor/TForm2.h"
-#include "editor/Utf8View.h"
+#include "platform/Utf8View.h"
 
 #include <algorithm>
 

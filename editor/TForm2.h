@@ -3,6 +3,7 @@
 #include "editor/KeyboardTable.h"
 #include "platform/TForm.h"
 #include "platform/TTimer.h"
+#include "state/EditorWindowLink.h"
 #include "state/SharedState.h"
 
 #include <QString>
@@ -21,9 +22,19 @@
 // The work is spread over several files: TForm2.cpp builds the window, KeyImages.cpp holds the
 // key images' handlers, Composition.cpp composes a stroke, ModifierKeys.cpp locks and releases
 // the modifier keys, TextHelpers.cpp holds the small text helpers.
-class TForm2 final : public TForm {
+class TForm2 final : public TForm, public EditorWindowLink {
 public:
     explicit TForm2(SharedState& state);
+
+    // What the keypad window fills and shows when it opens a key here.
+    TStrings& KeyNumLines() override { return KeyNum->Lines(); }
+    TStrings& KeyCodeLines() override { return KeyCode->Lines(); }
+    TStrings& LineBufLines() override { return LineBuf->Lines(); }
+    QString KeyCodexText() const override { return KeyCodex->Text(); }
+    void SetKeyCodexText(const QString& text) override { KeyCodex->SetText(text); }
+    void SetStrokeCountCaption(const QString& caption) override { Text_Lines->SetCaption(caption); }
+    void SetKeyNameCaption(const QString& caption) override { Key_Number->SetCaption(caption); }
+    void ShowEditorWindow() override { Show(); }
 
     // Labels and the NumLock indicator.
     TLabel* Label38 = nullptr;    // "Characters:"

@@ -1,10 +1,11 @@
 #include "keypad/TForm1.h"
 
 #include "editor/AltCodeText.h"
-#include "editor/TForm2.h"
 #include "keypad/KeypadWindowSize.h"
 #include "keypad/SlotKeys.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/Utf8View.h"
+#include "state/EditorWindowLink.h"
 #include "storage/SlotFiles.h"
 
 #include <QImage>
@@ -76,7 +77,7 @@ void TForm1::buildControls() {
     for (std::size_t i = 0; i < kKeypadKeys.size(); ++i) {
         const KeypadKey& key = kKeypadKeys[i];
         TImage& image = Make<TImage>();
-        image.SetName(QString::fromLatin1(key.name.data(), key.name.size()));
+        image.SetName(fromUtf8View(key.name));
         image.SetBounds(key.left, key.top, kKeySize, kKeySize);
         image.SetStretch(true);
         image.SetCursor(TCursor::crHandPoint);
@@ -91,24 +92,23 @@ void TForm1::buildControls() {
         m_keys[i] = &image;
     }
     Key_28 = &Make<TImage>();
-    Key_28->SetName(QString::fromLatin1(kEnterKey.name.data(), kEnterKey.name.size()));
+    Key_28->SetName(fromUtf8View(kEnterKey.name));
     Key_28->SetBounds(kEnterKey.left, kEnterKey.top, kEnterKey.width, kEnterKey.height);
     Key_28->SetStretch(true);
     Key_28->SetCursor(TCursor::crNo);
     Key_28->Picture().LoadBuiltin(QStringLiteral("keypad/keycap_enter"));
-    Key_28->SetAccessibleName(
-        QString::fromLatin1(kEnterKey.accessibleName.data(), kEnterKey.accessibleName.size()));
+    Key_28->SetAccessibleName(fromUtf8View(kEnterKey.accessibleName));
     nameKeys();
 
     for (std::size_t i = 0; i < kKeypadLegends.size(); ++i) {
         const KeypadLegend& row = kKeypadLegends[i];
         TLabel& label = Make<TLabel>();
-        label.SetName(QString::fromLatin1(row.name.data(), row.name.size()));
+        label.SetName(fromUtf8View(row.name));
         label.SetFont(TFont{QStringLiteral("Tahoma"), row.fontHeight, true, clWhite});
         label.SetTransparent(true);
         label.SetCursor(row.name == "Label31" ? TCursor::crMultiDrag : TCursor::crNo);
         label.SetBounds(row.left, row.top, 0, 0);
-        label.SetCaption(QString::fromLatin1(row.text.data(), row.text.size()));
+        label.SetCaption(fromUtf8View(row.text));
         m_legends[i] = &label;
     }
 
@@ -241,31 +241,31 @@ void TForm1::Memo1KeyDown(TObject*, TKeyCode& Key, TShiftState) {
 }
 
 void TForm1::KeyMouseDown(const KeypadKey& key) {
-    TForm2& editor = *m_state.Form2;
+    EditorWindowLink& editor = *m_state.Form2;
     m_state.Line_Val.fill(0);
     // An opening that failed half-way must leave no Alt-code counts for the next one.
     m_state.Grp_Count.fill(0);
     m_state.Alt_Segment = 0;
     setKeyPicture(keyImage(key), kMarkedPicture);
     m_state.Key_No = static_cast<std::uint8_t>(key.slotFor(m_state.Mode_Flag));
-    editor.KeyCodex->SetText(QString());
-    const SlotCheck slot = ReadSlot(m_state.AppPath, m_state.Key_No, editor.KeyNum->Lines(),
-                                    editor.KeyCode->Lines(), editor.LineBuf->Lines());
-    TStrings& segments = editor.KeyCode->Lines();
+    editor.SetKeyCodexText(QString());
+    const SlotCheck slot = ReadSlot(m_state.AppPath, m_state.Key_No, editor.KeyNumLines(),
+                                    editor.KeyCodeLines(), editor.LineBufLines());
+    TStrings& segments = editor.KeyCodeLines();
     if (segments.Count() > slot.segments) {
         segments.Assign(segments.lines().first(slot.segments));
     }
-    editor.Text_Lines->SetCaption(IntToStr(editor.KeyNum->Lines().Count()));
+    editor.SetStrokeCountCaption(IntToStr(editor.KeyNumLines().Count()));
     QString text;
     for (int i = 0; i < slot.segments; ++i) {
         text += segments.Strings(i);
         m_state.Line_Val[static_cast<std::size_t>(i)] = slot.lengths[static_cast<std::size_t>(i)];
     }
-    editor.KeyCodex->SetText(text);
-    RecoverAltCodeCounts(segments.lines(), editor.KeyNum->Lines().Count(), m_state.Grp_Count);
-    m_state.Macro_Text = editor.KeyCodex->Text();
-    editor.Key_Number->SetCaption(QString::fromLatin1(key.nameText.data(), key.nameText.size()));
-    editor.Show();
+    editor.SetKeyCodexText(text);
+    RecoverAltCodeCounts(segments.lines(), editor.KeyNumLines().Count(), m_state.Grp_Count);
+    m_state.Macro_Text = editor.KeyCodexText();
+    editor.SetKeyNameCaption(fromUtf8View(key.nameText));
+    editor.ShowEditorWindow();
     Hide();
     if (!slot.problems.isEmpty()) {
         // The key opens all the same, so that programming it again can mend its files.

@@ -1,17 +1,14 @@
 #pragma once
 
+#include "platform/DeviceHandle.h"
 #include "platform/RunTime.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 
+class EditorWindowLink;
 class KeypadWindowLink;
-class TForm2;
-
-// Descriptor of an opened device node; kNoHandle while not open.
-using DeviceHandle = int;
-inline constexpr DeviceHandle kNoHandle = -1;
 
 inline constexpr int kLineValEntries = 40;  // entries of Line_Val and Grp_Count
 inline constexpr int kProgRecordBytes = 65; // size of the programming record
@@ -23,7 +20,7 @@ inline constexpr int kProgRecordBytes = 65; // size of the programming record
 struct SharedState {
     // The window instances (not owned here; the entry step owns the windows).
     KeypadWindowLink* Form1 = nullptr;
-    TForm2* Form2 = nullptr;
+    EditorWindowLink* Form2 = nullptr;
 
     // Keypad window and programming transfer.
     AnsiString AppPath;          // working directory captured at start-up

@@ -21,7 +21,7 @@ TEST_F(ProgramTest, TheEditorIsCreatedHiddenRightAfterTheKeypadWindowIsDrawn) {
     EXPECT_EQ(state().Form2, nullptr);
     runEventLoopPasses();
     ASSERT_NE(state().Form2, nullptr);
-    EXPECT_FALSE(state().Form2->Visible());
+    EXPECT_FALSE(editor().Visible());
     EXPECT_TRUE(keypad().Visible());
 }
 
@@ -29,6 +29,6 @@ TEST_F(ProgramTest, AClickBeforeTheEditorIsCreatedFindsItCreated) {
     ASSERT_EQ(state().Form2, nullptr);
     clickKeypadKey("Key_9");
     ASSERT_NE(state().Form2, nullptr);
-    EXPECT_TRUE(state().Form2->Visible());
+    EXPECT_TRUE(editor().Visible());
     EXPECT_FALSE(keypad().Visible());
 }

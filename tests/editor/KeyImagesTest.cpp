@@ -1,9 +1,9 @@
 #include "EditorFixture.h"
 
 #include "editor/ModifierBits.h"
-#include "editor/Utf8View.h"
 #include "platform/BuiltinPictures.h"
 #include "platform/SyntheticInput.h"
+#include "platform/Utf8View.h"
 
 namespace {
 

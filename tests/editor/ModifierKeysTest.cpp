@@ -1,8 +1,8 @@
 #include "EditorFixture.h"
 
 #include "editor/ModifierBits.h"
-#include "editor/Utf8View.h"
 #include "platform/SyntheticInput.h"
+#include "platform/Utf8View.h"
 
 namespace {
 
