@@ -44,6 +44,16 @@ using TMouseEvent =
 using TKeyEvent = std::function<void(TObject* Sender, TKeyCode& Key, TShiftState Shift)>;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
+// Where a control lies in its window's client area, in pixels.
+struct ControlBounds {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    constexpr int centreX() const { return left + width / 2; }
+    constexpr int centreY() const { return top + height / 2; }
+};
+
 enum class TCursor : std::uint8_t { crDefault, crHandPoint, crNo, crMultiDrag };
 
 using TColor = QColor;

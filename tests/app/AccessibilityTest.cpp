@@ -1,5 +1,6 @@
 // What a screen reader finds in the windows, through Qt's accessibility interface.
 
+#include "ControlLookup.h"
 #include "ProgramFixture.h"
 
 #include <QAccessible>
@@ -16,26 +17,17 @@ QString accessibleName(const TControl& control) {
     return accessible(control)->text(QAccessible::Name);
 }
 
-const KeypadKey& keypadKey(std::string_view name) {
-    for (const KeypadKey& key : kKeypadKeys) {
-        if (key.name == name) {
-            return key;
-        }
-    }
-    throw std::invalid_argument("no such key");
-}
-
 } // namespace
 
 TEST_F(ProgramTest, KeysAndButtonsAreButtonsWithNamesAPersonUnderstands) {
     const std::pair<const TControl*, const char*> named[] = {
-        {&keypad().keyImage(keypadKey("Key_17")), "Key 7 / Home, slot 8"},
-        {&keypad().keyImage(keypadKey("Key_9")), "Key Esc, slot 40"},
-        {&editor().keyImage(*findKeyboardKey("KeyQ")), "Q"},
-        {&editor().keyImage(*findKeyboardKey("KeyShift1L")), "Shift left"},
-        {&editor().keyImage(*findKeyboardKey("KeyCtrl2L")), "Ctrl right"},
-        {&editor().keyImage(*findKeyboardKey("KeyNum5")), "Keypad 7"},
-        {&editor().keyImage(*findKeyboardKey("KeyEnter2L")), "Keypad Enter"},
+        {&ControlNamed(keypad(), "Key_17"), "Key 7 / Home, slot 8"},
+        {&ControlNamed(keypad(), "Key_9"), "Key Esc, slot 40"},
+        {&ControlNamed(editor(), "KeyQ"), "Q"},
+        {&ControlNamed(editor(), "KeyShift1L"), "Shift left"},
+        {&ControlNamed(editor(), "KeyCtrl2L"), "Ctrl right"},
+        {&ControlNamed(editor(), "KeyNum5"), "Keypad 7"},
+        {&ControlNamed(editor(), "KeyEnter2L"), "Keypad Enter"},
         {editor().SpeedButton2, "Program"},
         {editor().SpeedButton3, "Delete all"},
     };
@@ -46,7 +38,7 @@ TEST_F(ProgramTest, KeysAndButtonsAreButtonsWithNamesAPersonUnderstands) {
     }
 
     switchMode();
-    EXPECT_EQ(accessibleName(keypad().keyImage(keypadKey("Key_9"))), "Key Esc, slot 2");
+    EXPECT_EQ(accessibleName(ControlNamed(keypad(), "Key_9")), "Key Esc, slot 2");
 }
 
 TEST_F(ProgramTest, EveryKeyHasANameOfItsOwn) {
@@ -68,7 +60,7 @@ TEST_F(ProgramTest, EveryKeyHasANameOfItsOwn) {
 
 TEST_F(ProgramTest, AScreenReaderPressesKeysAndReadsTheMacroAndTheStatus) {
     clickKeypadKey("Key_9");
-    QAccessibleInterface* keyQ = accessible(editor().keyImage(*findKeyboardKey("KeyQ")));
+    QAccessibleInterface* keyQ = accessible(ControlNamed(editor(), "KeyQ"));
     ASSERT_TRUE(keyQ->actionInterface());
     keyQ->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(strokes(), QStringList{"0,20"});

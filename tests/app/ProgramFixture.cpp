@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "ControlLookup.h"
 #include "platform/SyntheticInput.h"
 
 #include <QCoreApplication>
@@ -9,15 +10,6 @@ namespace {
 
 constexpr int kTicksToFirstSearch = 3;
 constexpr int kReportBytes = 33;
-
-template <typename Row> const Row& rowNamed(const auto& table, std::string_view name) {
-    for (const Row& row : table) {
-        if (row.name == name) {
-            return row;
-        }
-    }
-    throw std::invalid_argument("no such key");
-}
 
 } // namespace
 
@@ -54,13 +46,11 @@ void ProgramTest::switchMode() {
 }
 
 void ProgramTest::clickKeypadKey(std::string_view name, TMouseButton button) {
-    const auto& key = rowNamed<KeypadKey>(kKeypadKeys, name);
-    SyntheticInput::ClickAt(keypad(), key.left + kKeySize / 2, key.top + kKeySize / 2, button);
+    ClickControl(keypad(), name, button);
 }
 
 void ProgramTest::clickEditorKey(std::string_view name) {
-    const auto& key = rowNamed<KeyboardKey>(kKeyboardKeys, name);
-    SyntheticInput::ClickAt(editor(), key.x + key.width / 2, key.y + key.height / 2);
+    ClickControl(editor(), name);
 }
 
 void ProgramTest::doubleClickEditorKey(std::string_view name) {
@@ -82,8 +72,7 @@ QByteArray ProgramTest::reportsReceived() const {
 }
 
 QString ProgramTest::look(std::string_view name) {
-    const QString file =
-        keypad().keyImage(rowNamed<KeypadKey>(kKeypadKeys, name)).Picture().fileName();
+    const QString file = ControlNamed<TImage>(keypad(), name).Picture().fileName();
     return file.endsWith("/BMP/2.bmp") ? "marked" : file.endsWith("/BMP/1.bmp") ? "plain" : file;
 }
 

@@ -2,13 +2,13 @@
 // real mouse events through the XTest extension, the simulated keypad behind HID_SYSROOT.
 // Real time passes here (the program's timers run on their own), so every wait has a deadline.
 
+#include "ControlLookup.h"
 #include "TestSupport.h"
 #include "VirtualDisplay.h"
+#include "Waiting.h"
 
 #include "app/Program.h"
 #include "device/Transfer.h"
-#include "editor/KeyboardTable.h"
-#include "keypad/KeypadTable.h"
 #include "keypad/KeypadWindowSize.h"
 #include "platform/FontMapping.h"
 
@@ -37,7 +37,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 10s;
-constexpr auto kPollPeriod = 50ms;
 constexpr auto kRepaintTime = 500ms;
 // Four ticks of the keypad window's 300 ms timer: "Program OK" follows the second
 // acknowledgement on the next tick.
@@ -46,14 +45,11 @@ constexpr auto kProgramOkTime = 1200ms;
 constexpr auto kProgramFailureTime = 4500ms;
 constexpr int kStopMs = 5000;
 
-struct ClientRect {
-    int left, top, width, height;
-};
-constexpr ClientRect kModeButton{96, 462, 113, 33};     // BitBtn1 of the keypad window
-constexpr ClientRect kProgramButton{152, 298, 120, 33}; // SpeedButton2 of the editor
-constexpr ClientRect kStatusBar{0, 488, 301, 33};       // StatusBar of the keypad window
-constexpr int kStatusBarFrame = 2;                      // sunken panel border, in pixels
-constexpr int kInkGray = 128;                           // darker pixels are text
+constexpr ControlBounds kModeButton{96, 462, 113, 33};     // BitBtn1 of the keypad window
+constexpr ControlBounds kProgramButton{152, 298, 120, 33}; // SpeedButton2 of the editor
+constexpr ControlBounds kStatusBar{0, 488, 301, 33};       // StatusBar of the keypad window
+constexpr int kStatusBarFrame = 2;                         // sunken panel border, in pixels
+constexpr int kInkGray = 128;                              // darker pixels are text
 const TFont kStatusFont{QStringLiteral("Tahoma"), 13, true, clBlack};
 constexpr const char* kEditorTitle = "109 Key Keyboard";
 constexpr const char* kProgramClass = "padprog";
@@ -86,17 +82,6 @@ QString ReportHex(std::vector<std::uint8_t> leading, std::uint8_t last) {
 const SimEvent kFirstReport{
     "report", ReportHex({0x00, 0x55, kSlot, kShiftModifier, kUsageA, kTerminator}, 0x00)};
 const SimEvent kSecondReport{"report", ReportHex({}, kChecksum)};
-
-ClientRect KeypadKeyRect(std::string_view name) {
-    const auto key = std::find_if(kKeypadKeys.begin(), kKeypadKeys.end(),
-                                  [&](const KeypadKey& row) { return row.name == name; });
-    return {key->left, key->top, kKeySize, kKeySize};
-}
-
-ClientRect KeyboardKeyRect(std::string_view name) {
-    const KeyboardKey* key = findKeyboardKey(name);
-    return {key->x, key->y, key->width, key->height};
-}
 
 bool IsKeypadWindow(const ScreenWindow& window) {
     return QString::fromStdString(window.windowClass).compare(kProgramClass, Qt::CaseInsensitive) ==
@@ -280,39 +265,29 @@ protected:
         return kept;
     }
 
-    static bool waitUntil(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(kPollPeriod);
-        }
-        return true;
-    }
-
     bool waitForEvent(const QString& kind, const QString& fields = {}) const {
-        return waitUntil([&] {
-            const std::vector<SimEvent> all = events();
-            return std::any_of(all.begin(), all.end(), [&](const SimEvent& event) {
-                return event.kind == kind && (fields.isEmpty() || event.fields == fields);
-            });
-        });
+        return WaitUntil(
+            [&] {
+                const std::vector<SimEvent> all = events();
+                return std::any_of(all.begin(), all.end(), [&](const SimEvent& event) {
+                    return event.kind == kind && (fields.isEmpty() || event.fields == fields);
+                });
+            },
+            kDeadline);
     }
 
     std::optional<ScreenWindow> waitForWindow(bool (*matches)(const ScreenWindow&)) {
         std::optional<ScreenWindow> window;
-        waitUntil([&] { return (window = m_x->findWindow(matches)).has_value(); });
+        WaitUntil([&] { return (window = m_x->findWindow(matches)).has_value(); }, kDeadline);
         return window;
     }
 
-    void clickCentre(const ScreenWindow& window, const ClientRect& rect) {
-        m_x->click(window.x + rect.left + rect.width / 2, window.y + rect.top + rect.height / 2);
+    void clickCentre(const ScreenWindow& window, const ControlBounds& bounds) {
+        m_x->click(window.x + bounds.centreX(), window.y + bounds.centreY());
     }
 
-    void doubleClickCentre(const ScreenWindow& window, const ClientRect& rect) {
-        m_x->doubleClick(window.x + rect.left + rect.width / 2,
-                         window.y + rect.top + rect.height / 2);
+    void doubleClickCentre(const ScreenWindow& window, const ControlBounds& bounds) {
+        m_x->doubleClick(window.x + bounds.centreX(), window.y + bounds.centreY());
     }
 
     QImage screenshot(const ScreenWindow& window, const QString& name) {
@@ -339,11 +314,11 @@ protected:
                   "USB Keyboard Device get");
 
         clickCentre(*keypad, kModeButton);
-        clickCentre(*keypad, KeypadKeyRect("Key_17"));
+        clickCentre(*keypad, KeyBounds("Key_17"));
         const std::optional<ScreenWindow> editor = waitForWindow(IsEditorWindow);
         ASSERT_TRUE(editor) << "the editor did not open";
-        doubleClickCentre(*editor, KeyboardKeyRect("KeyShift1L"));
-        clickCentre(*editor, KeyboardKeyRect("KeyA"));
+        doubleClickCentre(*editor, KeyBounds("KeyShift1L"));
+        clickCentre(*editor, KeyBounds("KeyA"));
         std::this_thread::sleep_for(kRepaintTime);
         screenshot(*editor, QStringLiteral("2-editor-composed"));
         clickCentre(*editor, kProgramButton);

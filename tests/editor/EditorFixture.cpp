@@ -1,7 +1,5 @@
 #include "EditorFixture.h"
 
-#include "platform/SyntheticInput.h"
-
 #include <QFile>
 
 EditorTest::EditorTest() {
@@ -10,17 +8,8 @@ EditorTest::EditorTest() {
     m_form.Show();
 }
 
-const KeyboardKey& EditorTest::key(std::string_view name) {
-    const KeyboardKey* row = findKeyboardKey(name);
-    if (row == nullptr) {
-        throw std::invalid_argument("no such key");
-    }
-    return *row;
-}
-
 void EditorTest::click(std::string_view name, TMouseButton button) {
-    const KeyboardKey& row = key(name);
-    SyntheticInput::ClickAt(m_form, row.x + row.width / 2, row.y + row.height / 2, button);
+    ClickControl(m_form, name, button);
 }
 
 void EditorTest::doubleClick(std::string_view name) {
@@ -34,7 +23,7 @@ void EditorTest::singleClick(std::string_view name) {
 }
 
 QString EditorTest::pictureOf(std::string_view name) const {
-    const QString file = m_form.keyImage(key(name)).Picture().fileName();
+    const QString file = ControlNamed<TImage>(m_form, name).Picture().fileName();
     const QString folder = m_dir.file(QStringLiteral("BMP/"));
     return file.startsWith(folder) ? file.mid(folder.size()) : file;
 }

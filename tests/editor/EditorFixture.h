@@ -3,6 +3,7 @@
 #include "editor/KeyboardTable.h"
 #include "editor/TForm2.h"
 
+#include "ControlLookup.h"
 #include "TestSupport.h"
 
 #include <QStringList>
@@ -19,7 +20,6 @@ protected:
     TForm2& form() { return m_form; }
     SharedState& state() { return m_state; }
 
-    static const KeyboardKey& key(std::string_view name);
     // Clicks the middle of the key's image.
     void click(std::string_view name, TMouseButton button = TMouseButton::mbLeft);
     // Two clicks within one timer window: a modifier key locks.

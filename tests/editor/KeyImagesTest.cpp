@@ -5,13 +5,7 @@
 #include "platform/SyntheticInput.h"
 #include "platform/Utf8View.h"
 
-namespace {
-
-QPoint centreOf(const KeyboardKey& key) {
-    return {key.x + key.width / 2, key.y + key.height / 2};
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST_F(EditorTest, EveryKeyImageLiesAtItsPlaceWithItsDesignPicture) {
     for (const KeyboardKey& row : kKeyboardKeys) {
@@ -37,11 +31,11 @@ TEST_F(EditorTest, TheListCaptionsAreHidden) {
 }
 
 TEST_F(EditorTest, PressShowsThePressedPictureAndReleaseComposes) {
-    const QPoint at = centreOf(key("KeyQ"));
-    SyntheticInput::PressAt(form(), at.x(), at.y(), TMouseButton::mbRight);
+    const ControlBounds keyQ = KeyBounds("KeyQ");
+    SyntheticInput::PressAt(form(), keyQ.centreX(), keyQ.centreY(), TMouseButton::mbRight);
     EXPECT_EQ(pictureOf("KeyQ"), "Q_h.gif");
     EXPECT_TRUE(strokes().isEmpty());
-    SyntheticInput::ReleaseAt(form(), at.x(), at.y(), TMouseButton::mbRight);
+    SyntheticInput::ReleaseAt(form(), keyQ.centreX(), keyQ.centreY(), TMouseButton::mbRight);
     EXPECT_EQ(pictureOf("KeyQ"), "Q.gif");
     EXPECT_EQ(segments(), QStringList{"q"});
     EXPECT_EQ(strokes(), QStringList{"0,20"});

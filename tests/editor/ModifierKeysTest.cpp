@@ -16,8 +16,8 @@ TEST_F(EditorTest, EachModifierKeyShowsItsPicturesLocksAndReleases) {
     for (const ModifierKey& modifier : kModifierKeys) {
         const std::string_view name = modifier.name;
         SCOPED_TRACE(std::string(name));
-        const KeyboardKey& row = key(name);
-        const QPoint at(row.x + row.width / 2, row.y + row.height / 2);
+        const ControlBounds bounds = KeyBounds(name);
+        const QPoint at(bounds.centreX(), bounds.centreY());
 
         SyntheticInput::PressAt(form(), at.x(), at.y());
         EXPECT_EQ(pictureOf(name), fromUtf8View(modifier.pressPicture));
@@ -72,11 +72,11 @@ TEST_F(EditorTest, TwoClicksFormADoubleClickOnlyWithinOneTimerWindow) {
     EXPECT_EQ(state().Click_Count, 1);
 
     tick();
-    const KeyboardKey& shift = key("KeyShift1L");
-    SyntheticInput::PressAt(form(), shift.x + 5, shift.y + 5);
+    const ControlBounds shift = KeyBounds("KeyShift1L");
+    SyntheticInput::PressAt(form(), shift.left + 5, shift.top + 5);
     tick(); // no release counted yet: the window stays open
     EXPECT_TRUE(form().Timer1.Enabled());
-    SyntheticInput::ReleaseAt(form(), shift.x + 5, shift.y + 5);
+    SyntheticInput::ReleaseAt(form(), shift.left + 5, shift.top + 5);
     click("KeyShift1L");
     EXPECT_EQ(state().Mod_Lock, ModBit::LeftShift);
 }

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/SyntheticInput.h"
 
+#include "ControlLookup.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -17,15 +18,6 @@ namespace {
 // layout, at the A and B positions.
 constexpr int kQtKeyCyrillicEf = 0x0424;
 constexpr int kQtKeyCyrillicI = 0x0418;
-
-const KeypadKey& keyNamed(std::string_view name) {
-    for (const KeypadKey& key : kKeypadKeys) {
-        if (key.name == name) {
-            return key;
-        }
-    }
-    throw std::invalid_argument("no such key");
-}
 
 // A started program in a prepared working directory, with no HID devices to find.
 class KeypadWindowTest : public ::testing::Test {
@@ -41,7 +33,7 @@ protected:
 
     // "plain", "marked" or "keycap" for the picture a key shows.
     QString look(std::string_view name) {
-        const QString file = form().keyImage(keyNamed(name)).Picture().fileName();
+        const QString file = ControlNamed<TImage>(form(), name).Picture().fileName();
         if (file.endsWith("/BMP/1.bmp")) {
             return "plain";
         }
@@ -75,8 +67,8 @@ TEST_F(KeypadWindowTest, StartsInMod0WithProgrammedKeysMarkedAndTheFocusInMemo1)
     EXPECT_EQ(look("Key_9"), "plain");
     EXPECT_EQ(look("Key_10"), "marked");
     EXPECT_EQ(look("Key_17"), "keycap");
-    EXPECT_FALSE(form().keyImage(keyNamed("Key_17")).Enabled());
-    EXPECT_TRUE(form().keyImage(keyNamed("Key_12")).Enabled());
+    EXPECT_FALSE(ControlNamed(form(), "Key_17").Enabled());
+    EXPECT_TRUE(ControlNamed(form(), "Key_12").Enabled());
     for (std::size_t i = 0; i < kKeypadLegends.size(); ++i) {
         EXPECT_TRUE(form().legend(i).Visible()) << kKeypadLegends[i].name;
     }
@@ -97,7 +89,7 @@ TEST_F(KeypadWindowTest, TheModeButtonSwitchesSlotsKeysAndLegends) {
     EXPECT_EQ(look("Key_10"), "plain");  // slot 4
     EXPECT_EQ(look("Key_17"), "marked"); // slot 8
     EXPECT_EQ(look("Key_18"), "plain");
-    EXPECT_TRUE(form().keyImage(keyNamed("Key_17")).Enabled());
+    EXPECT_TRUE(ControlNamed(form(), "Key_17").Enabled());
     for (std::size_t i = 0; i < kKeypadLegends.size(); ++i) {
         EXPECT_EQ(form().legend(i).Visible(), !kKeypadLegends[i].modeLegend)
             << kKeypadLegends[i].name;
@@ -107,7 +99,7 @@ TEST_F(KeypadWindowTest, TheModeButtonSwitchesSlotsKeysAndLegends) {
     EXPECT_EQ(form().BitBtn1->Caption(), "MOD0");
     EXPECT_EQ(look("Key_10"), "marked");
     EXPECT_EQ(look("Key_17"), "plain"); // the plain picture after a return from "MOD1"
-    EXPECT_FALSE(form().keyImage(keyNamed("Key_17")).Enabled());
+    EXPECT_FALSE(ControlNamed(form(), "Key_17").Enabled());
     EXPECT_TRUE(form().legend(0).Visible());
     EXPECT_TRUE(form().Memo1->Focused());
 }
@@ -125,7 +117,7 @@ TEST_F(KeypadWindowTest, AMissingSlotFileStopsTheRefreshAtThatKey) {
     EXPECT_TRUE(errors.messages()[0].contains("log/KeyCode17.txt"));
     EXPECT_EQ(state().Mode_Flag, 0);
     EXPECT_EQ(form().BitBtn1->Caption(), "MOD1");
-    EXPECT_TRUE(form().keyImage(keyNamed("Key_31")).Enabled());
+    EXPECT_TRUE(ControlNamed(form(), "Key_31").Enabled());
 
     // In "MOD1" the keys before the failing one are refreshed, the ones after keep their look.
     state().Mode_Flag = 1;

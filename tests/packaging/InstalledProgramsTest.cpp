@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "VirtualDisplay.h"
+#include "Waiting.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 // Readable failures (found by argument-dependent lookup, so not in the unnamed namespace).
 void PrintTo(const QString& text, std::ostream* out) {
@@ -26,7 +26,8 @@ using namespace std::chrono_literals;
 
 constexpr int kRunMs = 30000;
 constexpr auto kWindowDeadline = 10s;
-constexpr auto kPollPeriod = 50ms;
+// How long a message must stay for the user to read it, at the least.
+constexpr auto kUserReadTime = 1s;
 constexpr int kUsageErrorStatus = 2;
 constexpr int kStartFailedStatus = 1;
 
@@ -273,13 +274,13 @@ TEST_F(PadprogCommand, ShowsWhatKeepsItFromStartingInAWindowOnADesktop) {
         return QString::fromStdString(window.windowClass).compare("padprog", Qt::CaseInsensitive) ==
                0;
     };
-    std::optional<ScreenWindow> window;
-    const auto deadline = std::chrono::steady_clock::now() + kWindowDeadline;
-    while (!(window = x.findWindow(isOurs)) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(kPollPeriod);
-    }
-    EXPECT_TRUE(window.has_value()) << "no window showed the problem";
-    EXPECT_EQ(launcher.state(), QProcess::Running) << "the window waits for the user";
+    EXPECT_TRUE(WaitUntil([&] { return x.findWindow(isOurs).has_value(); }, kWindowDeadline))
+        << "no window showed the problem";
+    const auto running = [&] {
+        launcher.waitForFinished(0); // takes note of an end
+        return launcher.state() == QProcess::Running;
+    };
+    EXPECT_TRUE(HoldsFor(running, kUserReadTime)) << "the window does not wait for the user";
     launcher.kill();
     launcher.waitForFinished();
     EXPECT_TRUE(QString::fromLocal8Bit(launcher.readAllStandardError())

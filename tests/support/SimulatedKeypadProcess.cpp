@@ -1,18 +1,17 @@
 #include "SimulatedKeypadProcess.h"
 
 #include "TestSupport.h"
+#include "Waiting.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
 #include <chrono>
-#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr auto kReadyDeadline = 10s;
-constexpr auto kPollPeriod = 20ms;
 
 } // namespace
 
@@ -28,11 +27,12 @@ SimulatedKeypadProcess::SimulatedKeypadProcess(const QString& program, const QSt
     if (!m_process.waitForStarted()) {
         return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + kReadyDeadline;
-    while (!(m_ready = !events({QStringLiteral("ready")}).isEmpty()) &&
-           m_process.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(kPollPeriod);
-    }
+    WaitUntil(
+        [this] {
+            m_ready = !events({QStringLiteral("ready")}).isEmpty();
+            return m_ready || m_process.state() != QProcess::Running;
+        },
+        kReadyDeadline);
 }
 
 SimulatedKeypadProcess::~SimulatedKeypadProcess() {

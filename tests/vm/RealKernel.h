@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <chrono>
-#include <functional>
 #include <optional>
 
 // The test guest's side of the real-kernel test bed (tests/vm). These helpers run inside the
@@ -16,7 +15,3 @@ std::optional<QString> KeypadKeyboardNode(std::chrono::milliseconds wait);
 
 // The hidraw node of the keypad's programming interface (/dev/hidrawN), found the same way.
 std::optional<QString> KeypadProgrammingNode(std::chrono::milliseconds wait);
-
-// Runs the event loop (timers fire, input arrives) until `condition` holds or `deadline`
-// passes; returns the condition's last value.
-bool RunEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline);

@@ -5,21 +5,19 @@
 #include "RealKernel.h"
 
 #include "TestSupport.h"
+#include "Waiting.h"
 #include "tools/keypad-sim/KeypadGadget.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr auto kKeyboardWait = 10s;
-constexpr auto kPollPeriod = 20ms;
 // The keypad's interfaces, in the order the gadget has them.
 constexpr int kKeyboardInterface = 0;
 constexpr int kProgrammingInterface = 1;
@@ -49,19 +47,23 @@ std::optional<QString> KeypadNode(const QString& classDir, const QString& patter
                                   std::chrono::milliseconds wait) {
     const QString name = QStringLiteral("%1 %2").arg(kKeypadManufacturer, kKeypadProduct);
     const QString physSuffix = QStringLiteral("/input%1").arg(interface);
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    do {
-        const QDir nodes(classDir);
-        for (const QString& node : nodes.entryList({pattern}, QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QString uevent = nodes.filePath(node) + QStringLiteral("/device/uevent");
-            if (UeventValue(uevent, nameKey) == name &&
-                UeventValue(uevent, physKey).endsWith(physSuffix)) {
-                return devDir + node;
+    std::optional<QString> found;
+    WaitUntil(
+        [&] {
+            const QDir nodes(classDir);
+            for (const QString& node :
+                 nodes.entryList({pattern}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const QString uevent = nodes.filePath(node) + QStringLiteral("/device/uevent");
+                if (UeventValue(uevent, nameKey) == name &&
+                    UeventValue(uevent, physKey).endsWith(physSuffix)) {
+                    found = devDir + node;
+                    return true;
+                }
             }
-        }
-        std::this_thread::sleep_for(kPollPeriod);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
+            return false;
+        },
+        wait);
+    return found;
 }
 
 } // namespace
@@ -76,18 +78,6 @@ std::optional<QString> KeypadProgrammingNode(std::chrono::milliseconds wait) {
     return KeypadNode(QStringLiteral("/sys/class/hidraw"), QStringLiteral("hidraw*"),
                       QStringLiteral("/dev/"), QStringLiteral("HID_NAME"),
                       QStringLiteral("HID_PHYS"), kProgrammingInterface, wait);
-}
-
-bool RunEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kPollPeriod.count());
-        std::this_thread::sleep_for(kPollPeriod);
-    }
-    return true;
 }
 
 int main(int argc, char** argv) {

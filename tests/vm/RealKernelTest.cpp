@@ -4,14 +4,13 @@
 // the program's real timers run. Runs only inside the test guest (run-vm).
 
 #include "RealKernel.h"
+#include "ControlLookup.h"
 #include "TestSupport.h"
+#include "Waiting.h"
 
 #include "app/Program.h"
-#include "editor/KeyboardTable.h"
 #include "editor/TForm2.h"
-#include "keypad/KeypadTable.h"
 #include "keypad/TForm1.h"
-#include "platform/SyntheticInput.h"
 #include "tools/keypad-sim/KeypadGadget.h"
 
 #include <QFile>
@@ -20,7 +19,6 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QWidget>
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -176,7 +174,7 @@ protected:
 
     // Runs the program until its status bar shows `text`, noting every text it shows.
     bool waitForStatus(const QString& text, std::chrono::milliseconds deadline) {
-        return RunEventsUntil(
+        return WaitUntil(
             [&] {
                 if (!status().isEmpty() &&
                     (m_statuses.isEmpty() || m_statuses.last() != status())) {
@@ -184,33 +182,19 @@ protected:
                 }
                 return status() == text;
             },
-            deadline);
-    }
-
-    void clickAt(TForm& form, const TControl& control) {
-        SyntheticInput::ClickAt(form, control.Left() + control.Width() / 2,
-                                control.Top() + control.Height() / 2);
-    }
-    void clickKeypadKey(std::string_view name) {
-        const auto key = std::find_if(kKeypadKeys.begin(), kKeypadKeys.end(),
-                                      [&](const KeypadKey& row) { return row.name == name; });
-        SyntheticInput::ClickAt(keypad(), key->left + kKeySize / 2, key->top + kKeySize / 2);
-    }
-    void clickEditorKey(std::string_view name) {
-        const KeyboardKey* key = findKeyboardKey(name);
-        SyntheticInput::ClickAt(editor(), key->x + key->width / 2, key->y + key->height / 2);
+            deadline, WhileWaiting::RunEvents);
     }
 
     // What a user does to give key "7/Home" of "MOD1" (slot 8) the macro Shift+A.
     void programShiftAIntoKey17() {
-        clickAt(keypad(), *keypad().BitBtn1);
-        clickKeypadKey("Key_17");
+        ClickControl(keypad(), "BitBtn1");
+        ClickControl(keypad(), "Key_17");
         ASSERT_TRUE(editor().Visible());
-        clickEditorKey("KeyShift1L");
-        clickEditorKey("KeyShift1L"); // a double click locks it
-        clickEditorKey("KeyA");
+        ClickControl(editor(), "KeyShift1L");
+        ClickControl(editor(), "KeyShift1L"); // a double click locks it
+        ClickControl(editor(), "KeyA");
         ASSERT_EQ(editor().KeyCodex->Text(), "Shift+A");
-        clickAt(editor(), *editor().SpeedButton2);
+        ClickControl(editor(), "SpeedButton2");
         ASSERT_TRUE(keypad().Visible());
     }
 
@@ -272,18 +256,18 @@ TEST_F(RealKernel, AKeypadUnpluggedDuringATransferIsProgrammedAgainOncePluggedBa
     // The user tries again: the keypad is not known any more, so the command is refused, the
     // macro stays in the editor, and the search looks for the keypad again soon.
     if (!editor().Visible()) {
-        clickKeypadKey("Key_17");
+        ClickControl(keypad(), "Key_17");
     }
     {
         RecordingErrorDisplay refusal;
-        clickAt(editor(), *editor().SpeedButton2);
+        ClickControl(editor(), "SpeedButton2");
         EXPECT_EQ(refusal.messages().size(), 1);
     }
     ASSERT_TRUE(editor().Visible());
     ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kSearchAfterRefusalTime))
         << status().toStdString();
     ASSERT_EQ(editor().KeyCodex->Text(), "Shift+A");
-    clickAt(editor(), *editor().SpeedButton2);
+    ClickControl(editor(), "SpeedButton2");
     ASSERT_TRUE(waitForStatus("Program OK", kTransferTime)) << status().toStdString();
 
     EXPECT_EQ(m_statuses, (QStringList{"USB Keyboard Device get", "Programming...",
