@@ -1,4 +1,5 @@
 #include "editor/TForm2.h"
+#include "editor/EditorLayout.h"
 #include "platform/Utf8View.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ struct MemoRow {
 struct ButtonRow {
     TSpeedButton* TForm2::*member;
     const char* name;
-    int x;
+    ControlBounds bounds;
     void (TForm2::*onClick)(TObject*);
     const char* accessibleName; // the button's picture carries its Japanese caption
 };
@@ -52,9 +53,6 @@ const MemoRow kMemos[] = {
     {&TForm2::LineBuf, "LineBuf", 500, 227, 195, 65, false, false, 4},
 };
 
-constexpr int kButtonTop = 298;
-constexpr int kButtonWidth = 120;
-constexpr int kButtonHeight = 33;
 // Captions of the hidden stroke lists, left of the lists they name; never shown.
 constexpr int kListCaptionLeft = 440;
 const LabelRow kHiddenLabels[] = {
@@ -63,10 +61,14 @@ const LabelRow kHiddenLabels[] = {
 };
 
 const ButtonRow kButtons[] = {
-    {&TForm2::SpeedButton1, "SpeedButton1", 22, &TForm2::SpeedButton1Click, "Cancel"},
-    {&TForm2::SpeedButton2, "SpeedButton2", 152, &TForm2::SpeedButton2Click, "Program"},
-    {&TForm2::SpeedButton3, "SpeedButton3", 282, &TForm2::SpeedButton3Click, "Delete all"},
-    {&TForm2::SpeedButton4, "SpeedButton4", 412, &TForm2::SpeedButton4Click, "Delete last"},
+    {&TForm2::SpeedButton1, "SpeedButton1", kCancelButtonBounds, &TForm2::SpeedButton1Click,
+     "Cancel"},
+    {&TForm2::SpeedButton2, "SpeedButton2", kProgramButtonBounds, &TForm2::SpeedButton2Click,
+     "Program"},
+    {&TForm2::SpeedButton3, "SpeedButton3", kDeleteAllButtonBounds, &TForm2::SpeedButton3Click,
+     "Delete all"},
+    {&TForm2::SpeedButton4, "SpeedButton4", kDeleteLastButtonBounds, &TForm2::SpeedButton4Click,
+     "Delete last"},
 };
 
 // The keys whose handlers are their own rather than the shared press and release.
@@ -119,7 +121,7 @@ TImage& TForm2::keyImage(const KeyboardKey& key) const {
 void TForm2::buildControls() {
     Image1 = &Make<TImage>();
     Image1->SetName(QStringLiteral("Image1"));
-    Image1->SetBounds(0, 0, 970, 280);
+    Image1->SetBounds(kKeyboardBounds);
     Image1->SetTransparent(true);
     Image1->Picture().LoadBuiltin(QStringLiteral("editor/background"));
     // The 109 key images are made when the editor is first shown or a key is first looked
@@ -159,7 +161,7 @@ void TForm2::buildControls() {
         const QString name = QString::fromLatin1(row.name);
         button.SetName(name);
         button.SetAccessibleName(QString::fromLatin1(row.accessibleName));
-        button.SetBounds(row.x, kButtonTop, kButtonWidth, kButtonHeight);
+        button.SetBounds(row.bounds);
         button.SetCursor(TCursor::crHandPoint);
         button.Glyph().LoadBuiltin(QStringLiteral("editor/") + name);
         button.OnClick = [this, onClick = row.onClick](TObject* sender) {

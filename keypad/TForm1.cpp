@@ -1,6 +1,7 @@
 #include "keypad/TForm1.h"
 
 #include "editor/AltCodeText.h"
+#include "keypad/KeypadWindowLayout.h"
 #include "keypad/KeypadWindowSize.h"
 #include "keypad/SlotKeys.h"
 #include "platform/ErrorDisplay.h"
@@ -21,7 +22,6 @@ const char* const kPlainPicture = "\\BMP\\1.bmp";
 const char* const kMarkedPicture = "\\BMP\\2.bmp";
 
 const TFont kFormFont{QStringLiteral("Tahoma"), 11, false, clBlack};
-const TFont kStatusFont{QStringLiteral("Tahoma"), 13, true, clBlack};
 const TFont kModeButtonFont{QStringLiteral("@BatangChe"), 13, true, clBlack};
 
 } // namespace
@@ -114,7 +114,7 @@ void TForm1::buildControls() {
 
     BitBtn1 = &Make<TBitBtn>();
     BitBtn1->SetName(QStringLiteral("BitBtn1"));
-    BitBtn1->SetBounds(96, 462, 113, 33);
+    BitBtn1->SetBounds(kModeButtonBounds);
     BitBtn1->SetCaption(QString::fromLatin1(kModeCaptions[0]));
     BitBtn1->SetFont(kModeButtonFont);
     BitBtn1->SetCursor(TCursor::crHandPoint);
@@ -123,8 +123,8 @@ void TForm1::buildControls() {
 
     StatusBar = &Make<TStatusBar>();
     StatusBar->SetName(QStringLiteral("StatusBar"));
-    StatusBar->SetBounds(0, 488, 301, 33);
-    StatusBar->SetFont(kStatusFont);
+    StatusBar->SetBounds(kStatusBarBounds);
+    StatusBar->SetFont(kStatusBarFont);
 
     Memo1 = &Make<TMemo>();
     Memo1->SetName(QStringLiteral("Memo1"));

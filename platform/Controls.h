@@ -27,6 +27,9 @@ public:
     void SetAccessibleName(const QString& name);
 
     void SetBounds(int left, int top, int width, int height);
+    void SetBounds(const ControlBounds& bounds) {
+        SetBounds(bounds.left, bounds.top, bounds.width, bounds.height);
+    }
     int Left() const;
     int Top() const;
     int Width() const;

@@ -9,6 +9,8 @@
 
 #include "app/Program.h"
 #include "device/Transfer.h"
+#include "editor/EditorLayout.h"
+#include "keypad/KeypadWindowLayout.h"
 #include "keypad/KeypadWindowSize.h"
 #include "platform/FontMapping.h"
 
@@ -45,12 +47,8 @@ constexpr auto kProgramOkTime = 1200ms;
 constexpr auto kProgramFailureTime = 4500ms;
 constexpr int kStopMs = 5000;
 
-constexpr ControlBounds kModeButton{96, 462, 113, 33};     // BitBtn1 of the keypad window
-constexpr ControlBounds kProgramButton{152, 298, 120, 33}; // SpeedButton2 of the editor
-constexpr ControlBounds kStatusBar{0, 488, 301, 33};       // StatusBar of the keypad window
-constexpr int kStatusBarFrame = 2;                         // sunken panel border, in pixels
-constexpr int kInkGray = 128;                              // darker pixels are text
-const TFont kStatusFont{QStringLiteral("Tahoma"), 13, true, clBlack};
+constexpr int kStatusBarFrame = 2; // sunken panel border, in pixels
+constexpr int kInkGray = 128;      // darker pixels are text
 constexpr const char* kEditorTitle = "109 Key Keyboard";
 constexpr const char* kProgramClass = "padprog";
 
@@ -136,7 +134,8 @@ int InkMismatch(const QImage& a, const QRect& boxA, const QImage& b, const QRect
 // whose ink, drawn in the status bar's font, matches the ink in the bar best. Empty when the
 // bar shows nothing.
 QString StatusTextShown(const QImage& window) {
-    const QRect bar(kStatusBar.left, kStatusBar.top, kStatusBar.width, kStatusBar.height);
+    const QRect bar(kStatusBarBounds.left, kStatusBarBounds.top, kStatusBarBounds.width,
+                    kStatusBarBounds.height);
     const QRect shown = InkBox(
         window, bar.adjusted(kStatusBarFrame, kStatusBarFrame, -kStatusBarFrame, -kStatusBarFrame));
     if (shown.isEmpty()) {
@@ -153,7 +152,7 @@ QString StatusTextShown(const QImage& window) {
         QImage drawn(2 * bar.width(), bar.height(), QImage::Format_RGB32);
         drawn.fill(Qt::white);
         QPainter painter(&drawn);
-        painter.setFont(ToQFont(kStatusFont));
+        painter.setFont(ToQFont(kStatusBarFont));
         painter.setPen(Qt::black);
         painter.drawText(drawn.rect(), Qt::AlignLeft | Qt::AlignVCenter, *text);
         painter.end();
@@ -313,7 +312,7 @@ protected:
         EXPECT_EQ(StatusTextShown(screenshot(*keypad, QStringLiteral("1-keypad-found"))),
                   "USB Keyboard Device get");
 
-        clickCentre(*keypad, kModeButton);
+        clickCentre(*keypad, kModeButtonBounds);
         clickCentre(*keypad, KeyBounds("Key_17"));
         const std::optional<ScreenWindow> editor = waitForWindow(IsEditorWindow);
         ASSERT_TRUE(editor) << "the editor did not open";
@@ -321,7 +320,7 @@ protected:
         clickCentre(*editor, KeyBounds("KeyA"));
         std::this_thread::sleep_for(kRepaintTime);
         screenshot(*editor, QStringLiteral("2-editor-composed"));
-        clickCentre(*editor, kProgramButton);
+        clickCentre(*editor, kProgramButtonBounds);
     }
 
     void expectSlot8Files() const {

@@ -1,4 +1,5 @@
 #include "editor/KeyboardTable.h"
+#include "editor/EditorLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kBackgroundWidth = 970;
-constexpr int kBackgroundHeight = 280;
 
 bool composesStroke(KeyKind kind) {
     return kind == KeyKind::Common || kind == KeyKind::PadDigit || kind == KeyKind::Windows;
@@ -31,7 +29,8 @@ QString qs(std::string_view text) {
 
 TEST(KeyboardTable, NamesAreUniqueAndKeysLieOnTheBackground) {
     std::set<std::string_view> names;
-    const QRect background(0, 0, kBackgroundWidth, kBackgroundHeight);
+    const QRect background(kKeyboardBounds.left, kKeyboardBounds.top, kKeyboardBounds.width,
+                           kKeyboardBounds.height);
     for (const KeyboardKey& key : kKeyboardKeys) {
         EXPECT_TRUE(names.insert(key.name).second) << key.name;
         EXPECT_TRUE(background.contains(rectOf(key))) << key.name;
