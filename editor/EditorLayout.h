@@ -8,6 +8,9 @@
 // The keyboard's body (Image1), under the key images.
 inline constexpr ControlBounds kKeyboardBounds{0, 0, 970, 280};
 
+// The box that shows the macro (KeyCodex), under the command buttons.
+inline constexpr ControlBounds kMacroTextBounds{20, 364, 937, 27};
+
 // The command buttons under the keyboard, in one row.
 inline constexpr int kCommandButtonTop = 298;
 inline constexpr int kCommandButtonWidth = 120;

@@ -173,7 +173,7 @@ void TForm2::buildControls() {
     KeyCodex = &Make<TEdit>();
     KeyCodex->SetName(QStringLiteral("KeyCodex"));
     KeyCodex->SetAccessibleName(QStringLiteral("Macro"));
-    KeyCodex->SetBounds(20, 364, 937, 27);
+    KeyCodex->SetBounds(kMacroTextBounds);
     KeyCodex->SetReadOnly(true);
     KeyCodex->SetColor(clBtnHighlight);
     KeyCodex->SetFont(kMacroTextFont);

@@ -31,7 +31,6 @@
 #include <iostream>
 #include <optional>
 #include <ostream>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -39,16 +38,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kDeadline = 10s;
-constexpr auto kRepaintTime = 500ms;
-// Four ticks of the keypad window's 300 ms timer: "Program OK" follows the second
-// acknowledgement on the next tick.
-constexpr auto kProgramOkTime = 1200ms;
-// The program gives up ten ticks after the first report; "Program falure" shows a tick later.
-constexpr auto kProgramFailureTime = 4500ms;
 constexpr int kStopMs = 5000;
 
-constexpr int kStatusBarFrame = 2; // sunken panel border, in pixels
-constexpr int kInkGray = 128;      // darker pixels are text
+constexpr int kFrame = 2;     // the sunken border of the status bar and of a text box, in pixels
+constexpr int kInkGray = 128; // darker pixels are text
 constexpr const char* kEditorTitle = "109 Key Keyboard";
 constexpr const char* kProgramClass = "padprog";
 
@@ -130,35 +123,61 @@ int InkMismatch(const QImage& a, const QRect& boxA, const QImage& b, const QRect
     return mismatch;
 }
 
+QRect ToQRect(const ControlBounds& bounds) {
+    return {bounds.left, bounds.top, bounds.width, bounds.height};
+}
+
+// Whether `area` of `window`, short of a frame `frame` pixels wide, shows anything drawn.
+bool ShowsInk(const QImage& window, const QRect& area, int frame = 0) {
+    return !InkBox(window, area.adjusted(frame, frame, -frame, -frame)).isEmpty();
+}
+
+// A status text as the status bar draws it: its ink and the box around that.
+struct DrawnStatus {
+    QString text;
+    QImage image;
+    QRect ink;
+};
+
+// Every status text, drawn once in the status bar's font.
+const std::vector<DrawnStatus>& DrawnStatusTexts() {
+    static const std::vector<DrawnStatus> drawn = [] {
+        std::vector<DrawnStatus> all;
+        for (int code = 0; code <= UINT8_MAX; ++code) {
+            const std::optional<QString> text = StatusText(static_cast<std::uint8_t>(code));
+            if (!text) {
+                continue;
+            }
+            // Wide enough for the longest text, which the bar itself cuts off.
+            QImage image(2 * kStatusBarBounds.width, kStatusBarBounds.height, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(ToQFont(kStatusBarFont));
+            painter.setPen(Qt::black);
+            painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, *text);
+            painter.end();
+            all.push_back({*text, image, InkBox(image, image.rect())});
+        }
+        return all;
+    }();
+    return drawn;
+}
+
 // The status bar text the keypad window shows in `window`: of all the status texts, the one
 // whose ink, drawn in the status bar's font, matches the ink in the bar best. Empty when the
 // bar shows nothing.
 QString StatusTextShown(const QImage& window) {
-    const QRect bar(kStatusBarBounds.left, kStatusBarBounds.top, kStatusBarBounds.width,
-                    kStatusBarBounds.height);
-    const QRect shown = InkBox(
-        window, bar.adjusted(kStatusBarFrame, kStatusBarFrame, -kStatusBarFrame, -kStatusBarFrame));
+    const QRect bar = ToQRect(kStatusBarBounds);
+    const QRect shown = InkBox(window, bar.adjusted(kFrame, kFrame, -kFrame, -kFrame));
     if (shown.isEmpty()) {
         return {};
     }
     QString nearest;
     int fewestMismatches = INT_MAX;
-    for (int code = 0; code <= UINT8_MAX; ++code) {
-        const std::optional<QString> text = StatusText(static_cast<std::uint8_t>(code));
-        if (!text) {
-            continue;
-        }
-        // Wide enough for the longest text, which the bar itself cuts off.
-        QImage drawn(2 * bar.width(), bar.height(), QImage::Format_RGB32);
-        drawn.fill(Qt::white);
-        QPainter painter(&drawn);
-        painter.setFont(ToQFont(kStatusBarFont));
-        painter.setPen(Qt::black);
-        painter.drawText(drawn.rect(), Qt::AlignLeft | Qt::AlignVCenter, *text);
-        painter.end();
-        const int mismatches = InkMismatch(window, shown, drawn, InkBox(drawn, drawn.rect()));
+    for (const DrawnStatus& status : DrawnStatusTexts()) {
+        const int mismatches = InkMismatch(window, shown, status.image, status.ink);
         if (mismatches < fewestMismatches) {
-            nearest = *text;
+            nearest = status.text;
             fewestMismatches = mismatches;
         }
     }
@@ -289,16 +308,44 @@ protected:
         m_x->doubleClick(window.x + bounds.centreX(), window.y + bounds.centreY());
     }
 
-    QImage screenshot(const ScreenWindow& window, const QString& name) {
+    // Captures `window` until what it shows passes `shows` or the deadline passes, and saves
+    // the last capture as the screenshot `name`. Returns that capture.
+    QImage screenshotOnceItShows(const ScreenWindow& window,
+                                 const std::function<bool(const QImage&)>& shows,
+                                 const QString& name) {
+        QImage image;
+        WaitUntil(
+            [&] {
+                image = m_x->capture(window);
+                return shows(image);
+            },
+            kDeadline);
         // A parametrized test's name holds a slash.
         const QString test =
             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())
                 .replace(u'/', u'-');
         const QString file = QStringLiteral(PADPROG_SCREENSHOT_DIR "/") + test + QLatin1Char('-') +
                              name + QStringLiteral(".png");
-        const QImage image = m_x->capture(window);
         EXPECT_TRUE(image.save(file)) << file.toStdString();
         return image;
+    }
+
+    // The status text `keypad` shows once it shows `expected`, else at the deadline.
+    QString statusOnceItShows(const ScreenWindow& keypad, const QString& expected,
+                              const QString& screenshotName) {
+        return StatusTextShown(screenshotOnceItShows(
+            keypad, [&](const QImage& shown) { return StatusTextShown(shown) == expected; },
+            screenshotName));
+    }
+
+    // The same of the keypad window once it has come back.
+    QString keypadStatusOnceItShows(const QString& expected, const QString& screenshotName) {
+        const std::optional<ScreenWindow> keypad = waitForWindow(IsKeypadWindow);
+        if (!keypad) {
+            ADD_FAILURE() << "the keypad window did not come back";
+            return {};
+        }
+        return statusOnceItShows(*keypad, expected, screenshotName);
     }
 
     // What a user does to give key "7/Home" of "MOD1" (slot 8) the macro Shift+A: switch to
@@ -308,8 +355,8 @@ protected:
         ASSERT_TRUE(keypad) << "the keypad window did not appear";
         // The search opens the node and, in the same tick, puts the keypad in the status bar.
         ASSERT_TRUE(waitForEvent(QStringLiteral("opened"))) << "padprog did not find the keypad";
-        std::this_thread::sleep_for(kRepaintTime);
-        EXPECT_EQ(StatusTextShown(screenshot(*keypad, QStringLiteral("1-keypad-found"))),
+        EXPECT_EQ(statusOnceItShows(*keypad, QStringLiteral("USB Keyboard Device get"),
+                                    QStringLiteral("1-keypad-found")),
                   "USB Keyboard Device get");
 
         clickCentre(*keypad, kModeButtonBounds);
@@ -318,8 +365,12 @@ protected:
         ASSERT_TRUE(editor) << "the editor did not open";
         doubleClickCentre(*editor, KeyBounds("KeyShift1L"));
         clickCentre(*editor, KeyBounds("KeyA"));
-        std::this_thread::sleep_for(kRepaintTime);
-        screenshot(*editor, QStringLiteral("2-editor-composed"));
+        const auto showsMacro = [](const QImage& shown) {
+            return ShowsInk(shown, ToQRect(kMacroTextBounds), kFrame);
+        };
+        EXPECT_TRUE(showsMacro(
+            screenshotOnceItShows(*editor, showsMacro, QStringLiteral("2-editor-composed"))))
+            << "the editor does not show the macro";
         clickCentre(*editor, kProgramButtonBounds);
     }
 
@@ -327,17 +378,6 @@ protected:
         EXPECT_EQ(readFileBytes(workDir() + "/log/KeyNum8.txt"), "2,04\r\n");
         EXPECT_EQ(readFileBytes(workDir() + "/log/KeyCode8.txt"), "Shift+A\r\n");
         EXPECT_EQ(readFileBytes(workDir() + "/log/LineBuf8.txt"), "7\r\n");
-    }
-
-    // The status text of the keypad window `settle` after it came back.
-    QString keypadStatusAfter(std::chrono::milliseconds settle, const QString& screenshotName) {
-        const std::optional<ScreenWindow> keypad = waitForWindow(IsKeypadWindow);
-        if (!keypad) {
-            ADD_FAILURE() << "the keypad window did not come back";
-            return {};
-        }
-        std::this_thread::sleep_for(settle);
-        return StatusTextShown(screenshot(*keypad, screenshotName));
     }
 
     VirtualDisplay m_display;
@@ -378,7 +418,7 @@ TEST_P(EndToEndLayout, ProgramsAKeyThroughTheSimulatedKeypad) {
                   kFirstReport, {"ack", "A"}, kSecondReport, {"record", "8 0204"}, {"ack", "B"}}));
     expectSlot8Files();
     // The B was taken too: the transfer ended well.
-    EXPECT_EQ(keypadStatusAfter(kProgramOkTime, QStringLiteral("3-keypad-program-ok")),
+    EXPECT_EQ(keypadStatusOnceItShows("Program OK", QStringLiteral("3-keypad-program-ok")),
               "Program OK");
 
     StopProcess(m_program);
@@ -409,12 +449,13 @@ TEST_F(EndToEnd, WithoutAcknowledgementTheSecondReportIsNeverSent) {
 
     ASSERT_TRUE(waitForEvent(QStringLiteral("report")));
     expectSlot8Files();
-    EXPECT_EQ(keypadStatusAfter(kProgramFailureTime, QStringLiteral("3-keypad-program-failure")),
+    EXPECT_EQ(keypadStatusOnceItShows("Program falure", QStringLiteral("3-keypad-program-failure")),
               "Program falure");
     EXPECT_EQ(exchange(), std::vector<SimEvent>{kFirstReport});
 
     StopProcess(m_simulator);
-    EXPECT_FALSE(m_x->findWindow(IsKeypadWindow)) << "the program outlived the simulator";
+    EXPECT_TRUE(WaitUntil([&] { return !m_x->findWindow(IsKeypadWindow); }, kDeadline))
+        << "the program outlived the simulator";
     EXPECT_FALSE(QFileInfo::exists(treeDir())) << "the simulator left its device tree behind";
 }
 
@@ -427,8 +468,9 @@ TEST_F(EndToEnd, AStartWithoutSlotFilesShowsTheErrorAndFails) {
 
     const std::optional<ScreenWindow> message = waitForWindow(IsProgramWindow);
     ASSERT_TRUE(message) << "no error was shown";
-    std::this_thread::sleep_for(kRepaintTime);
-    screenshot(*message, QStringLiteral("startup-error"));
+    const auto drawn = [&](const QImage& shown) { return ShowsInk(shown, shown.rect()); };
+    EXPECT_TRUE(drawn(screenshotOnceItShows(*message, drawn, QStringLiteral("startup-error"))))
+        << "the error was not drawn";
     EXPECT_FALSE(IsKeypadWindow(*message));
     m_x->pressKeyOver(message->x + message->width / 2, message->y + message->height / 2, XK_Return);
     ASSERT_TRUE(m_program.waitForFinished(kStopMs)) << "the program did not end";
@@ -436,7 +478,8 @@ TEST_F(EndToEnd, AStartWithoutSlotFilesShowsTheErrorAndFails) {
     // Exactly the program's own status: under the sanitizers a finding ends it with another.
     EXPECT_EQ(m_program.exitCode(), kStartupFailedExitStatus)
         << readFileBytes(path(QStringLiteral("padprog.err"))).toStdString();
-    EXPECT_FALSE(m_x->findWindow(IsProgramWindow));
+    EXPECT_TRUE(WaitUntil([&] { return !m_x->findWindow(IsProgramWindow); }, kDeadline))
+        << "a window of the program stayed";
 }
 
 } // namespace
