@@ -92,8 +92,9 @@ void BM_KeypadSearchWithoutKeypad(benchmark::State& state) {
             readFloor();
         }
         SharedState shared;
+        KeypadHandles keypad(shared, io);
         const Clock::time_point searchStart = Clock::now();
-        benchmark::DoNotOptimize(SearchKeypad(shared, roots, io));
+        benchmark::DoNotOptimize(SearchKeypad(keypad, roots));
         const double seconds = SecondsSince(searchStart);
         searchSeconds += seconds;
         state.SetIterationTime(seconds);

@@ -4,13 +4,6 @@
 
 namespace {
 
-void CloseIfOpen(DeviceHandle& handle, DeviceIo& io) {
-    if (handle != kNoHandle) {
-        io.close(handle);
-        handle = kNoHandle;
-    }
-}
-
 // Everything of the keypad's identity that sysfs gives without walking up to the USB device.
 bool MatchesBeforeVersion(const HidInterface& interface) {
     return interface.vendor == kKeypadIdentity.vendor &&
@@ -21,8 +14,10 @@ bool MatchesBeforeVersion(const HidInterface& interface) {
 
 } // namespace
 
-std::uint8_t SearchKeypad(SharedState& state, const HidRoots& roots, DeviceIo& io,
+std::uint8_t SearchKeypad(KeypadHandles& keypad, const HidRoots& roots,
                           std::optional<RefusedNode>* refused) {
+    keypad.release();
+    DeviceIo& io = keypad.io();
     std::optional<RefusedNode> firstRefused;
     for (HidInterface& candidate :
          ListHidInterfaces(roots, kMaxSearchedInterfaces, UsbOwner::Skip)) {
@@ -41,9 +36,7 @@ std::uint8_t SearchKeypad(SharedState& state, const HidRoots& roots, DeviceIo& i
             continue;
         }
         const OpenedNode writer = io.open(candidate.devicePath, NodeAccess::ReadWrite);
-        state.Hid_Handle = probe.handle;
-        state.Write_Handle = writer.handle;
-        state.Out_Len = candidate.outputReportBytes;
+        keypad.hold(candidate.devicePath, probe.handle, writer, candidate.outputReportBytes);
         if (refused != nullptr) {
             *refused = writer.failure() == OpenFailure::Permission
                            ? std::optional(RefusedNode{candidate.devicePath, NodeAccess::ReadWrite})
@@ -55,9 +48,4 @@ std::uint8_t SearchKeypad(SharedState& state, const HidRoots& roots, DeviceIo& i
         *refused = firstRefused;
     }
     return 0;
-}
-
-void ReleaseKeypad(SharedState& state, DeviceIo& io) {
-    CloseIfOpen(state.Hid_Handle, io);
-    CloseIfOpen(state.Write_Handle, io);
 }

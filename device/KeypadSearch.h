@@ -2,7 +2,7 @@
 
 #include "device/DeviceIo.h"
 #include "device/HidRoots.h"
-#include "state/SharedState.h"
+#include "device/KeypadHandles.h"
 
 #include <cstdint>
 #include <optional>
@@ -39,17 +39,14 @@ struct RefusedNode {
 // (ListHidInterfaces: nodes in numeric order, collections in descriptor order); the first
 // match wins. Identity comes first and from sysfs alone: vendor, product, usage page and usage,
 // then the USB version of an interface that matched those, and only an interface that is the
-// keypad is opened through `io`, twice (Hid_Handle write-only non-blocking, Write_Handle
-// read-write). An interface whose Hid_Handle does not open is passed over. Returns 1 on a
-// match: Hid_Handle and Write_Handle stay open (Write_Handle may be kNoHandle if only that
-// open failed) and Out_Len is the interface's output report length. Returns 0 otherwise,
-// with both handles kNoHandle. When `refused` is given it tells the keypad node refused for
-// want of permission: the found keypad's node if its Write_Handle was refused, else, without
-// a match, the first keypad node whose Hid_Handle was refused; nullopt when there was none.
-// Unreadable trees and malformed descriptors only pass interfaces over; nothing is thrown.
-// Expects no keypad handle to be open.
-std::uint8_t SearchKeypad(SharedState& state, const HidRoots& roots, DeviceIo& io,
+// keypad is opened through the owner's device access, twice (Hid_Handle write-only
+// non-blocking, Write_Handle read-write). An interface whose Hid_Handle does not open is passed
+// over. A keypad the owner held before is released first. Returns 1 on a match: the owner
+// holds the keypad (Write_Handle may be kNoHandle if only that open failed) and Out_Len is the
+// interface's output report length. Returns 0 otherwise, with both handles kNoHandle. The
+// caller sets Dev_Found. When `refused` is given it tells the keypad node refused for want of
+// permission: the found keypad's node if its Write_Handle was refused, else, without a match,
+// the first keypad node whose Hid_Handle was refused; nullopt when there was none. Unreadable
+// trees and malformed descriptors only pass interfaces over; nothing is thrown.
+std::uint8_t SearchKeypad(KeypadHandles& keypad, const HidRoots& roots,
                           std::optional<RefusedNode>* refused = nullptr);
-
-// Closes Hid_Handle and then Write_Handle, each only if it is open, and marks both not open.
-void ReleaseKeypad(SharedState& state, DeviceIo& io);

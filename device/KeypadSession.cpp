@@ -5,7 +5,7 @@
 #include <cerrno>
 
 KeypadSession::KeypadSession(SharedState& state, const HidRoots& roots, DeviceIo& io)
-    : m_state(state), m_io(io) {
+    : m_io(io), m_keypadHandles(state, io) {
     const std::vector<HidInterface> interfaces = ListHidInterfaces(roots);
     m_keypad = FindKeypadInterface(interfaces);
     if (!m_keypad) {
@@ -18,8 +18,8 @@ KeypadSession::KeypadSession(SharedState& state, const HidRoots& roots, DeviceIo
         m_problem = KeypadSessionProblem::NoKeyboardInterface;
         return;
     }
-    const bool found = SearchKeypad(m_state, roots, m_io, &m_refused) != 0;
-    if (found && m_state.Write_Handle != kNoHandle) {
+    const bool found = SearchKeypad(m_keypadHandles, roots, &m_refused) != 0;
+    if (found && state.Write_Handle != kNoHandle) {
         const OpenedNode keyboard =
             m_io.open(keyboardInterface->devicePath, NodeAccess::ReadNonBlocking);
         m_keyboardHandle = keyboard.handle;
@@ -30,9 +30,11 @@ KeypadSession::KeypadSession(SharedState& state, const HidRoots& roots, DeviceIo
             m_refused = RefusedNode{keyboardInterface->devicePath, NodeAccess::ReadNonBlocking};
         }
         m_openError = keyboard.error;
+    } else if (found) {
+        m_openError = m_keypadHandles.writeOpenError();
     }
-    // Without a refusal the search passed the keypad over for an open that failed otherwise
-    // (absent, busy); its error is not known here.
+    // Without a match and a refusal the search passed the keypad over for a probe open that
+    // failed otherwise (absent, busy); its error is not known here.
     m_problem = m_refused ? KeypadSessionProblem::Refused : KeypadSessionProblem::NotOpened;
     close();
 }
@@ -46,5 +48,5 @@ void KeypadSession::close() {
         m_io.close(m_keyboardHandle);
         m_keyboardHandle = kNoHandle;
     }
-    ReleaseKeypad(m_state, m_io);
+    m_keypadHandles.release();
 }

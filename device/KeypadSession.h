@@ -21,7 +21,8 @@ enum class KeypadSessionProblem : std::uint8_t {
     NotOpened,           // a node of the keypad could not be opened for another reason
 };
 
-// Owns what it opened and closes it when it ends. Not copyable.
+// Owns what it opened and closes it when it ends: the keypad's handles through their owner,
+// the keyboard interface's handle itself. Not copyable.
 class KeypadSession {
 public:
     // Finds the keypad below `roots` and opens it: Hid_Handle, Write_Handle and Out_Len of
@@ -46,8 +47,8 @@ public:
 private:
     void close();
 
-    SharedState& m_state;
     DeviceIo& m_io;
+    KeypadHandles m_keypadHandles;
     KeypadSessionProblem m_problem = KeypadSessionProblem::None;
     std::optional<RefusedNode> m_refused;
     int m_openError = 0;

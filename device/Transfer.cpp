@@ -24,17 +24,15 @@ constexpr std::array kStatusTexts{
     StatusEntry{kStatusProgramFailure, "Program falure"},
 };
 
-void WriteReport(SharedState& state, DeviceIo& io) {
+void WriteReport(SharedState& state, KeypadHandles& keypad) {
     if (state.Out_Len != 0) {
         const std::vector<std::uint8_t> report = ReportOfPhase(state);
         state.Write_OK = 0;
-        const std::int64_t written = io.write(state.Write_Handle, report);
+        const std::int64_t written = keypad.io().write(state.Write_Handle, report);
         state.Write_OK = written == static_cast<std::int64_t>(report.size()) ? 1 : 0;
         if (written < 0) {
             // The keypad is gone (unplugged) or broken: let the search find it again.
-            ReleaseKeypad(state, io);
-            state.Dev_Found = 0;
-            state.Out_Len = 0;
+            keypad.release();
         }
     }
     state.Send_Req = 0;
@@ -73,7 +71,6 @@ std::optional<QString> StatusText(std::uint8_t Stat_No) {
 }
 
 void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) {
-    DeviceIo& io = link.io;
     std::optional<QString> accessProblem;
 
     // Keyboard-layout step. The keypad's acknowledgements arrive as ordinary key events, and
@@ -86,7 +83,7 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
         if (state.Dev_Found == 0) {
             window.showStatusAsSimplePanel();
             std::optional<RefusedNode> refused;
-            state.Dev_Found = SearchKeypad(state, link.roots, io, &refused);
+            state.Dev_Found = SearchKeypad(link.handles, link.roots, &refused);
             accessProblem = NewAccessProblem(link, refused);
             state.Stat_No = state.Dev_Found != 0 ? kStatusKeypadFound : kStatusSearching;
         }
@@ -100,7 +97,7 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
     // The keypad types its answer at once: a report waits until the answer can be taken.
     const bool answerCanArrive = window.acknowledgementBoxReceivesKeys();
     if (state.Prog_Step == kPhaseSecondReportDue && answerCanArrive) {
-        WriteReport(state, io);
+        WriteReport(state, link.handles);
         state.Prog_Step = kPhaseSecondReport;
     }
     if (state.Prog_Step == kPhaseAcknowledged) {
@@ -112,7 +109,7 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
         window.setStatusText(*text);
     }
     if (state.Send_Req != 0 && answerCanArrive) {
-        WriteReport(state, io);
+        WriteReport(state, link.handles);
     }
 
     state.Ack_Wait = state.Prog_Step != kPhaseIdle ? state.Ack_Wait + 1 : 0;

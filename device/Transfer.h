@@ -2,6 +2,7 @@
 
 #include "device/DeviceIo.h"
 #include "device/HidRoots.h"
+#include "device/KeypadHandles.h"
 #include "device/KeypadSearch.h"
 #include "state/SharedState.h"
 
@@ -61,10 +62,11 @@ public:
 };
 
 // The keypad as the keypad window's timer reaches it, held by the window for the run: where
-// it is searched, the device access, and what the user was told about access to it.
+// it is searched, the owner of its handles (with the device access), and what the user was
+// told about access to it.
 struct KeypadLink {
     HidRoots roots;
-    DeviceIo& io; // not owned; outlives the link
+    KeypadHandles handles;
     // The refused node the user was last told about; a search that meets no refusal clears
     // it, so the same problem is told again after it went away and came back.
     std::optional<RefusedNode> toldRefusal;

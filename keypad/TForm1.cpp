@@ -45,7 +45,7 @@ private:
 };
 
 TForm1::TForm1(SharedState& state, HidRoots roots, DeviceIo& io)
-    : m_state(state), m_keypad{std::move(roots), io, std::nullopt},
+    : m_state(state), m_keypad{std::move(roots), KeypadHandles(state, io), std::nullopt},
       m_transferWindow(std::make_unique<StatusAdapter>(*this)) {
     buildControls();
     SetDoubleBuffered(true);
@@ -229,7 +229,7 @@ void TForm1::FormShow(TObject*) {
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
-    ReleaseKeypad(m_state, m_keypad.io);
+    m_keypad.handles.release();
 }
 
 void TForm1::Timer1Timer(TObject*) {

@@ -35,9 +35,7 @@ FixtureHidDevice KeypadWith(void (*change)(FixtureHidDevice&)) {
 
 class KeypadSearchTest : public ::testing::Test {
 protected:
-    void TearDown() override { ReleaseKeypad(m_state, m_io); }
-
-    std::uint8_t search() { return SearchKeypad(m_state, m_tree.roots(), m_io); }
+    std::uint8_t search() { return SearchKeypad(m_keypad, m_tree.roots()); }
 
     // The fixture node that `handle` is open on, if any.
     std::optional<unsigned> nodeOf(DeviceHandle handle, unsigned nodeCount) const {
@@ -67,6 +65,7 @@ protected:
     HidFixtureTree m_tree{m_dir.path().toStdString()};
     SharedState m_state;
     ScriptedDeviceIo m_io;
+    KeypadHandles m_keypad{m_state, m_io};
 };
 
 struct IdentityCase {
@@ -203,7 +202,7 @@ TEST_F(KeypadSearchTest, OpensNoNodeButTheKeypads) {
     }
     const auto keypadNode = static_cast<unsigned>(nearMisses.size());
     tree.add(keypadNode, Keypad());
-    ASSERT_EQ(SearchKeypad(m_state, tree.roots(), m_io), 1);
+    ASSERT_EQ(SearchKeypad(m_keypad, tree.roots()), 1);
     ASSERT_EQ(m_io.opens().size(), 2u);
     for (const auto& call : m_io.opens()) {
         EXPECT_EQ(call.path, tree.nodePath(keypadNode));
@@ -234,8 +233,8 @@ TEST_F(KeypadSearchTest, KeypadBeyondTheFortiethInterfaceIsNotFound) {
         tree.add(number, Keypad());
 
         SharedState state;
-        EXPECT_EQ(SearchKeypad(state, tree.roots(), m_io), test.found);
-        ReleaseKeypad(state, m_io);
+        KeypadHandles keypad(state, m_io);
+        EXPECT_EQ(SearchKeypad(keypad, tree.roots()), test.found);
     }
 }
 
@@ -264,7 +263,7 @@ TEST_P(SearchRefusal, PassesOverAndReportsPermissionOnly) {
     m_io.refuse(m_tree.nodePath(0), test.refusedAccess, test.error);
 
     std::optional<RefusedNode> refused;
-    ASSERT_EQ(SearchKeypad(m_state, m_tree.roots(), m_io, &refused), test.foundNode ? 1 : 0);
+    ASSERT_EQ(SearchKeypad(m_keypad, m_tree.roots(), &refused), test.foundNode ? 1 : 0);
     EXPECT_EQ(nodeOf(m_state.Hid_Handle, test.keypads), test.foundNode);
     if (test.foundNode && test.refusedAccess == NodeAccess::ReadWrite && *test.foundNode == 0) {
         EXPECT_EQ(m_state.Write_Handle, kNoHandle);
@@ -309,8 +308,9 @@ TEST_F(KeypadSearchTest, NodeWithoutPermissionIsReportedToAnUnprivilegedUser) {
     const auto searchAsUnprivileged = [this] {
         PosixDeviceIo io;
         SharedState state;
+        KeypadHandles keypad(state, io);
         std::optional<RefusedNode> refused;
-        const bool found = SearchKeypad(state, m_tree.roots(), io, &refused) != 0;
+        const bool found = SearchKeypad(keypad, m_tree.roots(), &refused) != 0;
         const bool reported =
             refused == RefusedNode{m_tree.nodePath(0), NodeAccess::WriteNonBlocking};
         return !found && reported ? 0 : 1;
@@ -333,20 +333,46 @@ TEST_F(KeypadSearchTest, NodeWithoutPermissionIsReportedToAnUnprivilegedUser) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not reported as refused; 2: could not drop to nobody";
 }
 
-TEST_F(KeypadSearchTest, ReleaseClosesProbingThenWritingHandleOnlyIfOpen) {
-    ReleaseKeypad(m_state, m_io);
+// One owner closes the keypad's handles: on release, on a search that finds the keypad again,
+// and when the owner ends; each handle once, the probing one first, and only if it is open.
+TEST_F(KeypadSearchTest, TheOwnerClosesProbingThenWritingHandleOnlyIfOpen) {
+    m_keypad.release();
     EXPECT_TRUE(m_io.closed().empty());
 
     m_tree.add(0, Keypad());
     ASSERT_EQ(search(), 1);
-    const std::vector<DeviceHandle> opened{m_state.Hid_Handle, m_state.Write_Handle};
-    ReleaseKeypad(m_state, m_io);
+    m_state.Dev_Found = 1;
+    EXPECT_EQ(m_keypad.devicePath(), m_tree.nodePath(0));
+    std::vector<DeviceHandle> opened{m_state.Hid_Handle, m_state.Write_Handle};
+    m_keypad.release();
     EXPECT_EQ(m_io.closed(), opened);
     EXPECT_EQ(m_state.Hid_Handle, kNoHandle);
     EXPECT_EQ(m_state.Write_Handle, kNoHandle);
-
-    ReleaseKeypad(m_state, m_io);
+    EXPECT_EQ(m_state.Dev_Found, 0);
+    EXPECT_EQ(m_state.Out_Len, 0u);
+    EXPECT_EQ(m_keypad.devicePath(), "");
+    m_keypad.release();
     EXPECT_EQ(m_io.closed().size(), 2u);
+
+    m_io.refuse(m_tree.nodePath(0), NodeAccess::ReadWrite, EBUSY);
+    ASSERT_EQ(search(), 1);
+    EXPECT_EQ(m_keypad.writeOpenError(), EBUSY);
+    opened.push_back(m_state.Hid_Handle);
+    ASSERT_EQ(search(), 1); // what was held goes first
+    EXPECT_EQ(m_io.closed(), opened);
+    const DeviceHandle heldProbe = m_state.Hid_Handle;
+    {
+        SharedState state;
+        KeypadHandles ending(state, m_io);
+        m_io.admit(m_tree.nodePath(0), NodeAccess::ReadWrite);
+        ASSERT_EQ(SearchKeypad(ending, m_tree.roots()), 1);
+        opened.push_back(state.Hid_Handle);
+        opened.push_back(state.Write_Handle);
+    }
+    m_keypad.release();
+    opened.push_back(heldProbe);
+    // The owner that ended closed its own two; the one released then its probe only.
+    EXPECT_EQ(m_io.closed(), opened);
 }
 
 // The roots come from HID_SYSROOT, and a set HID_SYSROOT is named on standard error, so that
@@ -367,7 +393,7 @@ TEST_F(KeypadSearchTest, RootsComeFromTheSysrootVariableWhichIsNamedOnStandardEr
     const std::string unsetNotice = ::testing::internal::GetCapturedStderr();
     previous ? ::setenv("HID_SYSROOT", previous->c_str(), 1) : ::unsetenv("HID_SYSROOT");
 
-    EXPECT_EQ(SearchKeypad(m_state, roots, m_io), 1);
+    EXPECT_EQ(SearchKeypad(m_keypad, roots), 1);
     EXPECT_NE(notice.find("HID_SYSROOT"), std::string::npos) << notice;
     EXPECT_NE(notice.find(prefix + "/sys"), std::string::npos) << notice;
     EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 1) << notice;

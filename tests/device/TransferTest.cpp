@@ -47,8 +47,6 @@ public:
 
 class TransferTest : public ::testing::Test {
 protected:
-    void TearDown() override { ReleaseKeypad(m_state, m_io); }
-
     void tick(int count = 1) {
         for (int i = 0; i < count; ++i) {
             TransferTick(m_state, m_link, m_window);
@@ -108,7 +106,7 @@ protected:
     HidFixtureTree m_tree{m_dir.path().toStdString()};
     SharedState m_state;
     ScriptedDeviceIo m_io;
-    KeypadLink m_link{m_tree.roots(), m_io, std::nullopt};
+    KeypadLink m_link{m_tree.roots(), KeypadHandles(m_state, m_io), std::nullopt};
     RecordingWindow m_window;
 };
 
@@ -238,6 +236,27 @@ TEST_F(TransferTest, KeypadUnpluggedDuringATransferIsFoundAgain) {
     run("PTATBT");
     EXPECT_EQ(m_window.m_status, kOk);
     EXPECT_EQ(written(), expectedReports(2));
+}
+
+// Every descriptor the transfer opens is closed again by the keypad's handle owner, however the
+// keypad is let go of.
+TEST_F(TransferTest, AThousandSearchesTransfersAndFailedWritesLeaveNoDescriptorOpen) {
+    constexpr int kRounds = 1000;
+    m_tree.add(0);
+    const int descriptorsBefore = OpenDescriptorCount();
+    for (int round = 0; round < kRounds; ++round) {
+        m_state.Scan_Count = 1;
+        tick();
+        ASSERT_EQ(m_state.Dev_Found, 1);
+        run("PTATBT");
+        ASSERT_EQ(m_window.m_status, kOk);
+        m_io.failWritesWith(EIO);
+        run("PT");
+        m_io.failWritesWith(0);
+        ASSERT_EQ(m_state.Hid_Handle, kNoHandle);
+        tick(kAckTimeoutTicks);
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 }
 
 // A keypad node the user may not open is told about once, not at every search, and again

@@ -75,7 +75,7 @@ TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
     SharedState state;
     PosixDeviceIo io;
     NoTransferWindow window;
-    KeypadLink link{HidRootsFromEnvironment(), io, std::nullopt};
+    KeypadLink link{HidRootsFromEnvironment(), KeypadHandles(state, io), std::nullopt};
     for (int tick = 0; tick < 3; ++tick) {
         TransferTick(state, link, window);
     }
@@ -86,7 +86,7 @@ TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
     state.Send_Req = 1;
     state.Prog_Step = kPhaseFirstReport;
     TransferTick(state, link, window);
-    ReleaseKeypad(state, io);
+    link.handles.release();
 
     gchar* root = umockdev_testbed_get_root_dir(testbed);
     std::ifstream node(std::string(root) + "/dev/hidraw1", std::ios::binary);

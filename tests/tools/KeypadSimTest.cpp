@@ -205,13 +205,13 @@ protected:
         if (readerPresent) {
             m_reader.reset(::open(tree.programmingNode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         }
-        return SearchKeypad(m_state, HidRootsUnder(m_dir.path().toStdString()), m_io);
+        return SearchKeypad(m_keypad, HidRootsUnder(m_dir.path().toStdString()));
     }
-    void TearDown() override { ReleaseKeypad(m_state, m_io); }
 
     QTemporaryDir m_dir;
     SharedState m_state;
     PosixDeviceIo m_io;
+    KeypadHandles m_keypad{m_state, m_io};
     std::string m_programmingNode;
     UniqueFd m_reader;
 };
