@@ -1,13 +1,14 @@
 #!/bin/sh
-# The Debian package as Debian's tools and a user see it: builds it from the release preset,
-# unpacks it into a scratch root (dpkg -x) and checks its contents, its dependencies, its
-# programs (stripped, no RUNPATH, they run), its desktop entry and AppStream metadata, and
-# lintian's verdict (no error).
-#   package-test.sh <source-dir> <version> <app-id>
+# The Debian package as Debian's tools and a user see it: builds it from the release preset in
+# a build tree of the test's own, unpacks it into a scratch root (dpkg -x) and checks its
+# contents, its dependencies, its programs (stripped, no RUNPATH, they run), its desktop entry
+# and AppStream metadata, and lintian's verdict (no error).
+#   package-test.sh <source-dir> <release-build-dir> <version> <app-id>
 set -eu
 source_dir=$1
-version=$2
-app_id=$3
+release_dir=$2
+version=$3
+app_id=$4
 
 fail() {
     echo "package test: $*" >&2
@@ -15,10 +16,10 @@ fail() {
 }
 
 cd "$source_dir"
-cmake --preset release >/dev/null
-cmake --build --preset release
-cpack --preset release >/dev/null
-deb="build/release/padprog_${version}_$(dpkg --print-architecture).deb"
+cmake --preset release -B "$release_dir" >/dev/null
+cmake --build "$release_dir"
+(cd "$release_dir" && cpack >/dev/null)
+deb="$release_dir/padprog_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $deb"
 
 scratch=$(mktemp -d)
