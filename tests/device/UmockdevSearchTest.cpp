@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <umockdev.h>
 
@@ -47,6 +48,18 @@ std::string UsbHidDevice(unsigned number, const std::string& usbPort, const std:
            "\nE: DEVTYPE=usb_device\nE: SUBSYSTEM=usb\nA: bcdDevice=" + bcdDevice + "\n\n";
 }
 
+// GLib's objects and strings, freed however the test ends (an assertion returns early).
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct GFree {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+struct GErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using Testbed = std::unique_ptr<UMockdevTestbed, GObjectUnref>;
+
 class NoTransferWindow final : public TransferWindow {
 public:
     void showStatusAsSimplePanel() override {}
@@ -61,15 +74,16 @@ TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
     if (preload == nullptr || std::string(preload).find("umockdev") == std::string::npos) {
         GTEST_SKIP() << "run this program under umockdev-wrapper";
     }
-    UMockdevTestbed* testbed = umockdev_testbed_new();
+    const Testbed testbed(umockdev_testbed_new());
     const std::string devices =
         UsbHidDevice(0, "1-3", "0003:046D:C31C.0001", "0003:0000046D:0000C31C", "6400",
                      SampleDescriptors::bootKeyboard()) +
         UsbHidDevice(1, "1-2", "0003:FFFF:0200.0002", "0003:0000FFFF:00000200", "0101",
                      SampleDescriptors::keypad());
     GError* error = nullptr;
-    ASSERT_TRUE(umockdev_testbed_add_from_string(testbed, devices.c_str(), &error))
-        << (error != nullptr ? error->message : "");
+    const bool added = umockdev_testbed_add_from_string(testbed.get(), devices.c_str(), &error);
+    const std::unique_ptr<GError, GErrorFree> failure(error);
+    ASSERT_TRUE(added) << (failure ? failure->message : "");
     ::unsetenv("HID_SYSROOT");
 
     SharedState state;
@@ -88,14 +102,12 @@ TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
     TransferTick(state, link, window);
     link.handles.release();
 
-    gchar* root = umockdev_testbed_get_root_dir(testbed);
-    std::ifstream node(std::string(root) + "/dev/hidraw1", std::ios::binary);
+    const std::unique_ptr<gchar, GFree> root(umockdev_testbed_get_root_dir(testbed.get()));
+    std::ifstream node(std::string(root.get()) + "/dev/hidraw1", std::ios::binary);
     const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(node),
                                             std::istreambuf_iterator<char>()};
     EXPECT_EQ(written,
               BuildOutputReport(state.Prog_Record, ReportWindow::First, kKeypadReportBytes));
-    g_free(root);
-    g_object_unref(testbed);
 }
 
 } // namespace
