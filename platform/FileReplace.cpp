@@ -3,10 +3,13 @@
 #include "platform/Errors.h"
 #include "platform/UniqueFd.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -84,28 +87,66 @@ QByteArray followLinks(const FilePath& fileName) {
     failCreate(fileName, systemReason(ELOOP));
 }
 
-// One file of a replace, between preparing and putting it in place.
-struct PendingWrite {
-    const FileContent* content = nullptr;
-    QByteArray target;    // the file written, links followed
-    UniqueFd existing;    // the existing file, open for writing; closed when there is none
-    QByteArray temporary; // the new content's temporary file; empty when written in place
-
-    ~PendingWrite() {
-        if (!temporary.isEmpty()) {
-            unlink(temporary.constData());
-        }
-    }
-};
-
 mode_t newFileMode() {
     const mode_t mask = umask(0);
     umask(mask);
     return kNewFileMode & ~mask;
 }
 
-// Writes the new content to a temporary file beside the target, or decides to write in place.
-void prepare(PendingWrite& pending) {
+std::function<void(std::string_view)>& stepHook() {
+    static std::function<void(std::string_view)> hook;
+    return hook;
+}
+
+void step(std::string_view name) {
+    if (const auto& hook = stepHook()) {
+        hook(name);
+    }
+}
+
+QByteArray baseNameOf(const QByteArray& path) {
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// Makes the names in the folder of `path` (created, renamed, removed) durable.
+void syncFolderOf(const QByteArray& path) {
+    UniqueFd folder(open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isOpen()) {
+        fsync(folder.get());
+    }
+}
+
+} // namespace
+
+// One file of a replace, between preparing and putting it in place.
+struct FileReplace::Pending {
+    const FileContent* content = nullptr;
+    QByteArray target;    // the file written, links followed
+    UniqueFd existing;    // the existing file, open for writing; closed when there is none
+    QByteArray temporary; // the new content's temporary file while it is not in place
+    std::optional<FolderIdentity> folder; // the temporary file's folder
+    bool inPlace = false;                 // written in place instead of through a temporary
+    bool kept = false;                    // the temporary file stays when not put in place
+
+    Pending() = default;
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    // Also when the replace fails while preparing.
+    ~Pending() {
+        if (!temporary.isEmpty() && !kept) {
+            unlink(temporary.constData());
+        }
+    }
+
+    // Writes the new content to a temporary file beside the target, or decides to write in
+    // place.
+    void prepare();
+    void writeInPlace() const;
+    void putInPlace();
+};
+
+void FileReplace::Pending::prepare() {
+    Pending& pending = *this;
     const FilePath& fileName = pending.content->fileName;
     pending.target = followLinks(fileName);
     // Opening the existing file for writing asks exactly what a plain write would.
@@ -120,27 +161,36 @@ void prepare(PendingWrite& pending) {
             failCreate(fileName, notRegular());
         }
         if (existing.st_nlink > 1) {
-            return; // a rename would part the file from its other names
+            pending.inPlace = true; // a rename would part the file from its other names
+            return;
         }
     } else if (errno != ENOENT) {
         failCreate(fileName, systemReason(errno));
     }
 
-    QByteArray temporary = pending.target + kTemporarySuffix;
+    const QByteArray folder = folderOf(pending.target);
+    QByteArray temporary =
+        folder + '/' +
+        QByteArray(kTemporaryPrefix.data(), static_cast<qsizetype>(kTemporaryPrefix.size())) +
+        baseNameOf(pending.target) + kTemporarySuffix;
+    step("create temporary");
     UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.isOpen()) {
         if (pending.existing.isOpen() && (errno == EACCES || errno == EPERM)) {
-            return; // the folder is closed to new files, the file itself may be written
+            pending.inPlace = true; // the folder is closed to new files, the file may be written
+            return;
         }
         failCreate(fileName, systemReason(errno));
     }
     pending.temporary = temporary;
+    pending.folder = IdentifyFolder(FilePath(folder));
     const mode_t mode =
         pending.existing.isOpen() ? existing.st_mode & kPermissionBits : newFileMode();
     if (pending.existing.isOpen()) {
         // Keeps the owner where the process may (as root); elsewhere it already is the owner.
         [[maybe_unused]] const int kept = fchown(fd.get(), existing.st_uid, existing.st_gid);
     }
+    step("write temporary");
     const bool written = fchmod(fd.get(), mode) == 0 &&
                          writeAllAt(fd.get(), pending.content->bytes, 0) && fsync(fd.get()) == 0;
     const int error = errno;
@@ -149,9 +199,11 @@ void prepare(PendingWrite& pending) {
     }
 }
 
-void writeInPlace(const PendingWrite& pending) {
+void FileReplace::Pending::writeInPlace() const {
+    const Pending& pending = *this;
     const int fd = pending.existing.get();
     const QByteArray& bytes = pending.content->bytes;
+    step("write in place");
     // Space is claimed before the old content is touched, where the file system can.
     if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes.size()) != 0 && bytes.size() > 0 &&
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
@@ -162,23 +214,19 @@ void writeInPlace(const PendingWrite& pending) {
     }
 }
 
-void putInPlace(PendingWrite& pending) {
-    if (pending.temporary.isEmpty()) {
-        writeInPlace(pending);
+void FileReplace::Pending::putInPlace() {
+    Pending& pending = *this;
+    if (pending.inPlace) {
+        writeInPlace();
         return;
     }
+    step("rename");
     if (rename(pending.temporary.constData(), pending.target.constData()) != 0) {
         failCreate(pending.content->fileName, systemReason(errno));
     }
     pending.temporary.clear();
-    // Makes the rename itself durable.
-    UniqueFd folder(open(folderOf(pending.target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.isOpen()) {
-        fsync(folder.get());
-    }
+    syncFolderOf(pending.target);
 }
-
-} // namespace
 
 QByteArray ReadFileContent(const FilePath& fileName) {
     UniqueFd fd(open(fileName.bytes().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -210,18 +258,121 @@ QByteArray ReadFileContent(const FilePath& fileName) {
     }
 }
 
-void ReplaceFilesContent(std::span<const FileContent> files) {
-    std::vector<PendingWrite> pending(files.size());
+std::optional<QByteArray> TemporaryFileTarget(const QByteArray& name) {
+    const auto prefix = static_cast<qsizetype>(kTemporaryPrefix.size());
+    const qsizetype suffix = qsizetype{sizeof kTemporarySuffix} - 1;
+    if (name.size() <= prefix + suffix || !name.startsWith(kTemporaryPrefix.data()) ||
+        name[name.size() - suffix] != '.') {
+        return std::nullopt;
+    }
+    for (qsizetype i = name.size() - suffix + 1; i < name.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) {
+            return std::nullopt;
+        }
+    }
+    return name.mid(prefix, name.size() - prefix - suffix);
+}
+
+std::optional<FolderIdentity> IdentifyFolder(const FilePath& folder) {
+    struct stat status {};
+    if (stat(folder.bytes().constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return std::nullopt;
+    }
+    return FolderIdentity{status.st_dev, status.st_ino};
+}
+
+FileReplace::FileReplace(std::span<const FileContent> files) : m_pending(files.size()) {
     for (std::size_t i = 0; i < files.size(); ++i) {
-        pending[i].content = &files[i];
-        prepare(pending[i]);
+        m_pending[i].content = &files[i];
+        m_pending[i].prepare();
     }
-    for (PendingWrite& write : pending) {
-        putInPlace(write);
+}
+
+FileReplace::~FileReplace() = default;
+
+std::vector<StagedFile> FileReplace::stagedIn(const FolderIdentity& folder) const {
+    std::vector<StagedFile> staged;
+    for (const Pending& pending : m_pending) {
+        if (!pending.temporary.isEmpty() && pending.folder == folder) {
+            staged.push_back({pending.target, pending.temporary, pending.content->bytes});
+        }
     }
+    return staged;
+}
+
+void FileReplace::keepStagedIn(const FolderIdentity& folder) {
+    for (Pending& pending : m_pending) {
+        pending.kept = pending.kept || pending.folder == folder;
+    }
+}
+
+void FileReplace::commit() {
+    for (Pending& pending : m_pending) {
+        pending.putInPlace();
+    }
+}
+
+void ReplaceFilesContent(std::span<const FileContent> files) {
+    FileReplace(files).commit();
 }
 
 void ReplaceFileContent(const FilePath& fileName, const QByteArray& bytes) {
     const FileContent file{fileName, bytes};
     ReplaceFilesContent(std::span(&file, 1));
+}
+
+void WriteFileDurably(const FilePath& fileName, const QByteArray& bytes) {
+    step("create file");
+    UniqueFd fd(
+        open(fileName.bytes().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode));
+    if (!fd.isOpen()) {
+        failCreate(fileName, systemReason(errno));
+    }
+    step("write file");
+    const bool written = writeAllAt(fd.get(), bytes, 0) && fsync(fd.get()) == 0;
+    const int error = errno;
+    if (!fd.closeNow() || !written) {
+        failCreate(fileName, systemReason(written ? errno : error));
+    }
+    syncFolderOf(fileName.bytes());
+}
+
+void RenameFileDurably(const FilePath& from, const FilePath& to) {
+    step("rename");
+    if (rename(from.bytes().constData(), to.bytes().constData()) != 0) {
+        failCreate(to, systemReason(errno));
+    }
+    syncFolderOf(to.bytes());
+}
+
+void RemoveFileDurably(const FilePath& fileName) {
+    step("remove");
+    if (unlink(fileName.bytes().constData()) != 0) {
+        if (errno == ENOENT) {
+            return;
+        }
+        throw FileCreateError(QStringLiteral("Cannot remove file \"%1\". %2")
+                                  .arg(fileName.text(), systemReason(errno)));
+    }
+    syncFolderOf(fileName.bytes());
+}
+
+std::vector<QByteArray> FolderEntries(const FilePath& folder) {
+    std::vector<QByteArray> names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(opendir(folder.bytes().constData()),
+                                                      closedir);
+    if (!entries) {
+        return names;
+    }
+    while (const dirent* entry = readdir(entries.get())) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+void SetFileStepHook(std::function<void(std::string_view step)> hook) {
+    stepHook() = std::move(hook);
 }

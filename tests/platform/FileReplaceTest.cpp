@@ -1,12 +1,16 @@
 #include "platform/FileReplace.h"
 #include "platform/Errors.h"
+#include "platform/FolderLock.h"
+#include "platform/UniqueFd.h"
 
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +25,8 @@ protected:
     QByteArray bytesOf(const QString& relative) const { return readFileBytes(path(relative)); }
     // Every name in `folder`: a temporary file left behind shows here.
     QStringList namesIn(const QString& folder) const {
-        return QDir(path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        return QDir(path(folder))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
     }
     static mode_t modeOf(const QString& file) {
         struct stat status {};
@@ -117,4 +122,75 @@ TEST_F(FileReplaceTest, ReplacesSeveralFilesAsOneUnit) {
     ReplaceFilesContent(files);
     EXPECT_EQ(bytesOf("log/KeyCode41.txt"), "a\r\nb\r\n");
     EXPECT_EQ(bytesOf("log/KeyNum41.txt"), "0,04\r\n0,05\r\n");
+}
+
+// The new contents wait in temporary files of their own name beside their files until commit;
+// a replace that never commits leaves no trace, except the temporary files it was told to keep.
+TEST_F(FileReplaceTest, StagesEachContentBesideItsFileUntilCommitted) {
+    put("log/KeyCode41.txt", "old\r\n");
+    ASSERT_TRUE(QDir().mkpath(path("other")));
+    const FileContent files[] = {
+        {path("log/KeyCode41.txt"), "new\r\n"},
+        {path("other/KeyNum41.txt"), "0,04\r\n"},
+    };
+    const std::optional<FolderIdentity> log = IdentifyFolder(path("log"));
+    ASSERT_TRUE(log);
+    {
+        FileReplace replace(files);
+        const std::vector<StagedFile> staged = replace.stagedIn(*log);
+        ASSERT_EQ(staged.size(), 1u);
+        EXPECT_EQ(staged[0].target, QFile::encodeName(path("log/KeyCode41.txt")));
+        const QByteArray name = staged[0].temporary.mid(staged[0].temporary.lastIndexOf('/') + 1);
+        EXPECT_EQ(TemporaryFileTarget(name), QByteArray("KeyCode41.txt"));
+        EXPECT_EQ(readFileBytes(QFile::decodeName(staged[0].temporary)), "new\r\n");
+        EXPECT_EQ(bytesOf("log/KeyCode41.txt"), "old\r\n");
+        EXPECT_EQ(namesIn("other").size(), 1);
+    }
+    EXPECT_EQ(namesIn("log"), QStringList{"KeyCode41.txt"});
+    EXPECT_TRUE(namesIn("other").isEmpty());
+    {
+        FileReplace replace(files);
+        replace.keepStagedIn(*log);
+    }
+    EXPECT_EQ(namesIn("log").size(), 2);
+    EXPECT_TRUE(namesIn("other").isEmpty());
+}
+
+TEST(TemporaryFileTarget, KnowsOnlyItsOwnNames) {
+    const struct {
+        const char* name;
+        std::optional<QByteArray> target;
+    } cases[] = {
+        {".padprog-KeyCode8.txt.a1B2c3", "KeyCode8.txt"},
+        {".padprog-unconfirmed-slots.txt.ZZZZZZ", "unconfirmed-slots.txt"},
+        {"KeyCode8.txt.a1B2c3", std::nullopt}, // an earlier version's name, or the user's
+        {".padprog-intent", std::nullopt},
+        {".padprog-.a1B2c3", std::nullopt},
+        {".padprog-KeyCode8.txt.a1B-c3", std::nullopt},
+        {".padprog-KeyCode8.txt-a1B2c3", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TemporaryFileTarget(c.name), c.target) << c.name;
+    }
+}
+
+// Another process holding the folder (another descriptor's flock is one) is waited for and
+// then named; the same process takes the lock again at once.
+TEST_F(FileReplaceTest, AFolderLockIsExclusiveBetweenProcessesAndNestsWithin) {
+    ASSERT_TRUE(QDir().mkpath(path("log")));
+    {
+        const FolderLock first(path("log"), std::chrono::milliseconds(0));
+        const FolderLock again(path("log"), std::chrono::milliseconds(0));
+        EXPECT_TRUE(first.held() && again.held());
+    }
+    EXPECT_FALSE(FolderLock(path("missing"), std::chrono::milliseconds(0)).held());
+
+    const UniqueFd other(open(QFile::encodeName(path("log")), O_RDONLY | O_DIRECTORY));
+    ASSERT_EQ(flock(other.get(), LOCK_EX | LOCK_NB), 0);
+    try {
+        const FolderLock busy(path("log"), std::chrono::milliseconds(20));
+        ADD_FAILURE() << "the lock was taken twice";
+    } catch (const FolderBusyError& error) {
+        EXPECT_TRUE(error.message().contains(path("log"))) << error.what();
+    }
 }

@@ -165,7 +165,7 @@ TEST(TStrings, FailedWriteRaisesCreateErrorAndLeavesTheOldContent) {
         EXPECT_THROW(list.SaveToFile(dir.file("KeyNum3.txt")), FileCreateError);
     }
     EXPECT_EQ(readFileBytes(dir.file("KeyNum3.txt")), QByteArray("0,41\r\n"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"KeyNum3.txt"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KeyNum3.txt"});
 }
 
 TEST(TStrings, WriteIntoMissingFolderRaisesCreateError) {

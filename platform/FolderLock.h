@@ -1,0 +1,38 @@
+#pragma once
+
+// The lock that the programs working on one folder take before they change what it holds:
+// flock(2) on the folder itself, so no file is added for it. The kernel lets go of it when the
+// process ends, however it ends.
+
+#include "platform/Errors.h"
+#include "platform/RunTime.h"
+
+#include <chrono>
+#include <sys/types.h>
+
+// Another process held the lock for longer than the caller would wait.
+class FolderBusyError : public PlatformError {
+public:
+    using PlatformError::PlatformError;
+};
+
+class FolderLock {
+public:
+    // Takes the lock of `folder`, waiting up to `patience` while another process holds it;
+    // throws FolderBusyError naming the folder when it still does then. A folder that does
+    // not exist, or whose file system takes no locks, gives a lock that is not held: the
+    // caller goes on without one, as before locks existed. A process that holds the lock
+    // already (another FolderLock of the same folder) holds it once more, without waiting.
+    FolderLock(const FilePath& folder, std::chrono::milliseconds patience);
+    // Lets go of the lock when no other FolderLock of this process holds it.
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    bool m_held = false;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+};
