@@ -100,7 +100,9 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
         WriteReport(state, link.handles);
         state.Prog_Step = kPhaseSecondReport;
     }
+    std::optional<std::uint8_t> confirmedSlot;
     if (state.Prog_Step == kPhaseAcknowledged) {
+        confirmedSlot = state.Prog_Record[kRecordSlotOffset];
         state.Stat_No = kStatusProgramOk;
         state.Prog_Step = kPhaseIdle;
         window.clearAcknowledgementBox();
@@ -121,6 +123,9 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
         state.Ack_Wait = 0;
     }
 
+    if (confirmedSlot) {
+        window.keypadConfirmed(*confirmedSlot);
+    }
     if (accessProblem) {
         window.showAccessProblem(*accessProblem);
     }

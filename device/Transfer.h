@@ -59,6 +59,9 @@ public:
     // Tells the user that the keypad's node may not be opened and how to get access. Called
     // as the last step of a tick, so the window may show it modally.
     virtual void showAccessProblem(const QString& message) = 0;
+    // The keypad acknowledged the macro of `slot` (the tick showing "Program OK"), so it no
+    // longer lags behind that slot's files. Called as the last step of a tick.
+    virtual void keypadConfirmed(std::uint8_t /*slot*/) {}
 };
 
 // The keypad as the keypad window's timer reaches it, held by the window for the run: where

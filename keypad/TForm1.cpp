@@ -8,6 +8,8 @@
 #include "platform/Utf8View.h"
 #include "state/EditorWindowLink.h"
 #include "storage/SlotFiles.h"
+#include "storage/SlotJournal.h"
+#include "storage/UnconfirmedSlots.h"
 
 #include <QImage>
 #include <cstdio>
@@ -34,13 +36,25 @@ public:
     void setStatusText(const QString& text) override { m_form.StatusBar->SetSimpleText(text); }
     void clearAcknowledgementBox() override { m_form.Memo1->Lines().Clear(); }
     bool acknowledgementBoxReceivesKeys() const override { return m_form.Memo1->ReceivesKeys(); }
+    void showAccessProblem(const QString& message) override { report(message); }
+    void keypadConfirmed(std::uint8_t slot) override {
+        try {
+            ConfirmSlot(m_form.m_state.AppPath, slot);
+        } catch (const PlatformError& error) {
+            report(QStringLiteral("The keypad confirmed the macro of key slot %1, but "
+                                  "that could not be recorded: %2")
+                       .arg(slot)
+                       .arg(error.message()));
+        }
+    }
+
+private:
     // Also on standard error, for a terminal or a session log.
-    void showAccessProblem(const QString& message) override {
+    static void report(const QString& message) {
         std::fputs(("padprog: " + message + "\n").toLocal8Bit().constData(), stderr);
         CurrentErrorDisplay().showError(message);
     }
 
-private:
     TForm1& m_form;
 };
 
@@ -51,6 +65,8 @@ TForm1::TForm1(SharedState& state, HidRoots roots, DeviceIo& io)
     SetDoubleBuffered(true);
     m_state.AppPath = GetCurrentDir();
     Sleep(kKeypadStartupWaitMs);
+    // A save that a crash cut short is completed, or undone, before any slot is read.
+    RecoverSlotFolder(m_state.AppPath);
     Load_Key();
 }
 

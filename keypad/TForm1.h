@@ -16,10 +16,11 @@
 // keys show whether their slot holds a macro, the mode button, the status bar of the
 // programming transfer, and the hidden box that catches the keypad's acknowledgement keys.
 //
-// Construction captures the working directory as AppPath and refreshes the keypad picture
-// from the slot files; a slot file that cannot be read makes the constructor throw
-// (FileOpenError). The state, the device roots and the device access are shared, not owned,
-// and must outlive the window.
+// Construction captures the working directory as AppPath, recovers its slot folder from a save
+// cut short (RecoverSlotFolder) and refreshes the keypad picture from the slot files; a slot
+// file that cannot be read or a save that cannot be completed makes the constructor throw
+// (FileOpenError, FileCreateError). The state, the device roots and the device access are shared,
+// not owned, and must outlive the window.
 class TForm1 final : public TForm, public KeypadWindowLink {
 public:
     TForm1(SharedState& state, HidRoots roots, DeviceIo& io);

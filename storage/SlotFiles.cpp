@@ -3,6 +3,7 @@
 #include "device/ProgRecord.h"
 #include "platform/AnsiCodec.h"
 #include "platform/FileReplace.h"
+#include "storage/SlotJournal.h"
 
 #include <string>
 
@@ -178,5 +179,5 @@ void WriteSlot(const AnsiString& appPath, int slot, const TStrings& keyCode, con
         contentOf(SlotFile::KeyNum, keyNum),
         contentOf(SlotFile::LineBuf, lineBuf),
     };
-    ReplaceFilesContent(files);
+    SaveSlotFiles(appPath, slot, files);
 }

@@ -11,7 +11,8 @@
 // Reading a slot checks the three files against each other and against what the keypad
 // takes, and reports every problem it finds with the file and line; it throws only when a
 // file cannot be read at all (FileOpenError naming it). Writing a slot replaces its three
-// files as one unit (see ReplaceFilesContent); it throws FileCreateError naming the file.
+// files as one unit, also across a crash, and marks the slot as not yet confirmed by the
+// keypad (SlotJournal.h); it throws FileCreateError naming the file.
 
 #include "platform/Errors.h"
 #include "platform/RunTime.h"
@@ -75,7 +76,9 @@ bool TestSlot(const AnsiString& appPath, int slot, TStrings& scratch);
 void RegenerateLineBuf(TStrings& lineBuf, int keyCodeLines,
                        const std::array<std::int32_t, kMaxSegments>& lineVal);
 
-// Writes the three lists to the slot's files as one unit, in the order KeyCode, KeyNum,
-// LineBuf, each in the encoding it was read in.
+// Writes the three lists to the slot's files as one unit (SaveSlotFiles), in the order
+// KeyCode, KeyNum, LineBuf, each in the encoding it was read in, and marks the slot as not
+// confirmed by the keypad (UnconfirmedSlots.h). Throws FileCreateError naming the file,
+// FolderBusyError when another program keeps the slot folder.
 void WriteSlot(const AnsiString& appPath, int slot, const TStrings& keyCode, const TStrings& keyNum,
                const TStrings& lineBuf);

@@ -2,6 +2,8 @@
 
 #include "ProgramFixture.h"
 
+#include "storage/UnconfirmedSlots.h"
+
 TEST_F(ProgramTest, AKeyIsProgrammedFromStartToEnd) {
     findKeypad();
     switchMode();
@@ -27,6 +29,8 @@ TEST_F(ProgramTest, AKeyIsProgrammedFromStartToEnd) {
     EXPECT_TRUE(keypad().Memo1->Focused());
     EXPECT_EQ(look("Key_17"), "marked");
     EXPECT_EQ(statusText(), "");
+    // Saved, not yet on the keypad.
+    EXPECT_EQ(UnconfirmedSlots(state().AppPath), QList<int>{8});
 
     const QByteArray first = expectedReport({{1, 0x55}, {2, 8}, {3, 0x02}, {4, 0x04}, {5, 0xFF}});
     const QByteArray second = expectedReport({{32, 0x05}}); // checksum 2 + 4 + 255
@@ -40,6 +44,7 @@ TEST_F(ProgramTest, AKeyIsProgrammedFromStartToEnd) {
     tick();
     EXPECT_EQ(statusText(), "Program OK");
     EXPECT_EQ(keypad().Memo1->Lines().Count(), 0);
+    EXPECT_TRUE(UnconfirmedSlots(state().AppPath).isEmpty());
     EXPECT_EQ(reportsReceived().size(), 66);
 
     // Reopening the key shows the same macro.
@@ -59,4 +64,5 @@ TEST_F(ProgramTest, AnUnansweredTransferEndsInFailureAndKeepsTheSavedMacro) {
     EXPECT_EQ(statusText(), "Program falure");
     EXPECT_EQ(slotFile("KeyNum40.txt"), QByteArray("0,41\r\n"));
     EXPECT_EQ(look("Key_9"), "marked");
+    EXPECT_EQ(UnconfirmedSlots(state().AppPath), QList<int>{40}); // the keypad lags behind
 }

@@ -1,0 +1,171 @@
+#include "storage/SlotJournal.h"
+#include "platform/UniqueFd.h"
+#include "storage/SlotFiles.h"
+#include "storage/UnconfirmedSlots.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+namespace {
+
+const QByteArray kOldKeyCode = "a\r\nb\r\n";
+const QByteArray kOldKeyNum = "0,04\r\n0,05\r\n";
+const QByteArray kOldLineBuf = "1\r\n1\r\n";
+const QByteArray kNewKeyCode = "q\r\n";
+const QByteArray kNewKeyNum = "0,20\r\n";
+const QByteArray kNewLineBuf = "1\r\n";
+
+// Stands for the process ending at a step of a save: thrown from the step hook.
+struct Stopped {};
+
+class ScopedStepHook {
+public:
+    explicit ScopedStepHook(std::function<void(std::string_view)> hook) {
+        SetFileStepHook(std::move(hook));
+    }
+    ~ScopedStepHook() { SetFileStepHook({}); }
+    ScopedStepHook(const ScopedStepHook&) = delete;
+    ScopedStepHook& operator=(const ScopedStepHook&) = delete;
+};
+
+class SlotJournalTest : public ::testing::Test {
+protected:
+    SlotJournalTest() { m_dir.writeSlot(8, kOldKeyCode, kOldKeyNum, kOldLineBuf); }
+
+    AnsiString appPath() const { return m_dir.path().toStdString(); }
+    QByteArray slotFile(const QString& name) const { return readFileBytes(m_dir.slotFile(name)); }
+    QStringList namesIn(const QString& folder) const {
+        return QDir(m_dir.file(folder))
+            .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    // The slot files of slot 8 hold the old or the new macro, whole.
+    QString slot8() const {
+        const QByteArray files[] = {slotFile("KeyCode8.txt"), slotFile("KeyNum8.txt"),
+                                    slotFile("LineBuf8.txt")};
+        if (files[0] == kOldKeyCode && files[1] == kOldKeyNum && files[2] == kOldLineBuf) {
+            return "old";
+        }
+        if (files[0] == kNewKeyCode && files[1] == kNewKeyNum && files[2] == kNewLineBuf) {
+            return "new";
+        }
+        return "mixed";
+    }
+    void save() const {
+        TStrings keyCode, keyNum, lineBuf;
+        keyCode.Assign({"q"});
+        keyNum.Assign({"0,20"});
+        lineBuf.Assign({"1"});
+        WriteSlot(appPath(), 8, keyCode, keyNum, lineBuf);
+    }
+    // Whether a program other than this one could take the slot folder's lock now.
+    bool lockFree() const {
+        const UniqueFd folder(open(QFile::encodeName(m_dir.file("log")), O_RDONLY | O_DIRECTORY));
+        return flock(folder.get(), LOCK_EX | LOCK_NB) == 0;
+    }
+
+    PreparedWorkDir m_dir;
+};
+
+} // namespace
+
+// A save replaces the slot, marks it unconfirmed and leaves nothing else behind; no other
+// program may take the slot folder at any of its steps.
+TEST_F(SlotJournalTest, ASaveReplacesTheSlotWholeAndMarksIt) {
+    const QStringList before = namesIn("log");
+    int steps = 0;
+    bool lockedThroughout = true;
+    {
+        const ScopedStepHook hook([&](std::string_view) {
+            ++steps;
+            lockedThroughout = lockedThroughout && !lockFree();
+        });
+        save();
+    }
+    EXPECT_TRUE(lockedThroughout);
+    EXPECT_GT(steps, 0);
+    EXPECT_TRUE(lockFree());
+    EXPECT_EQ(slot8(), "new");
+    EXPECT_EQ(namesIn("log"), before);
+    EXPECT_EQ(UnconfirmedSlots(appPath()), QList<int>{8});
+}
+
+// A save stopped before its renames, with the record of its intent written: recovery
+// completes it when its new files are whole and undoes it when one is not.
+TEST_F(SlotJournalTest, RecoveryCompletesOnlyASaveWhoseNewFilesAreWhole) {
+    const QStringList before = namesIn("log");
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        m_dir.writeSlot(8, kOldKeyCode, kOldKeyNum, kOldLineBuf);
+        ASSERT_NO_THROW(ConfirmSlot(appPath(), 8));
+        int renames = 0;
+        {
+            // Stops at the first rename of the slot files, after the mark's own rename.
+            const ScopedStepHook hook([&](std::string_view step) {
+                if (step == "rename" && ++renames == 2) {
+                    throw Stopped{};
+                }
+            });
+            EXPECT_THROW(save(), Stopped);
+        }
+        ASSERT_EQ(slot8(), "old");
+        ASSERT_EQ(namesIn("log").size(), before.size() + 4)
+            << namesIn("log").join(' ').toStdString();
+        if (damaged) {
+            const QString keyNumTemporary = namesIn("log").filter(".padprog-KeyNum8.txt.")[0];
+            writeFileBytes(m_dir.slotFile(keyNumTemporary), "0,2");
+        }
+
+        const SlotRecovery recovery = RecoverSlotFolder(appPath());
+        EXPECT_EQ(slot8(), damaged ? "old" : "new");
+        EXPECT_EQ(recovery.completed, damaged ? QList<int>() : QList<int>{8});
+        EXPECT_EQ(recovery.undone, damaged ? QList<int>{8} : QList<int>());
+        EXPECT_EQ(recovery.removed.size(), damaged ? 3 : 0);
+        EXPECT_EQ(namesIn("log"), before);
+        // The mark was written before the renames began; recovery keeps or sets it.
+        EXPECT_EQ(UnconfirmedSlots(appPath()), QList<int>{8});
+    }
+}
+
+// Temporary files of this program that no record names go; files named as the temporary files
+// of earlier versions are only reported, as they may be the user's; nothing else is touched.
+TEST_F(SlotJournalTest, RecoveryRemovesOnlyItsOwnLeftovers) {
+    const QString ownInLog = m_dir.slotFile(".padprog-KeyNum8.txt.Xy12ab");
+    const QString ownInWorkDir = m_dir.file(".padprog-unconfirmed-slots.txt.Ab12Cd");
+    const QStringList kept = {m_dir.slotFile("KeyCode40.txt.backup"),
+                              m_dir.slotFile("KeyCode40.txt.a1B2c3"), m_dir.slotFile("notes.txt"),
+                              m_dir.file(".padprog-KeyCode8.txt.Xy12ab"),
+                              m_dir.file("unconfirmed-slots.txt.Ab12Cd")};
+    for (const QString& file : kept + QStringList{ownInLog, ownInWorkDir}) {
+        writeFileBytes(file, "x");
+    }
+    // A record cut short while it was written: the renames had not begun.
+    writeFileBytes(m_dir.slotFile(".padprog-intent"), "padprog-intent 1\nslot 8\nfile .padp");
+
+    const SlotRecovery recovery = RecoverSlotFolder(appPath());
+    EXPECT_EQ(slot8(), "old");
+    EXPECT_FALSE(QFile::exists(m_dir.slotFile(".padprog-intent")));
+    EXPECT_EQ(recovery.removed, (QStringList{ownInLog, ownInWorkDir}));
+    EXPECT_EQ(recovery.earlierTemporary, (QStringList{kept[1], kept[0]}));
+    for (const QString& file : kept) {
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    }
+    EXPECT_TRUE(recovery.completed.isEmpty() && recovery.undone.isEmpty());
+}
+
+TEST_F(SlotJournalTest, TheRecordOfUnconfirmedSlotsGoesWhenAllAreConfirmed) {
+    const QString record = m_dir.file("unconfirmed-slots.txt");
+    MarkSlotsUnconfirmed(appPath(), {41, 8, 8});
+    EXPECT_EQ(readFileBytes(record), "8\n41\n");
+    writeFileBytes(record, "8\nnot a slot\n41");
+    EXPECT_EQ(UnconfirmedSlots(appPath()), (QList<int>{8, 41}));
+    ConfirmSlot(appPath(), 8);
+    EXPECT_EQ(UnconfirmedSlots(appPath()), QList<int>{41});
+    ConfirmSlot(appPath(), 41);
+    EXPECT_FALSE(QFile::exists(record));
+    EXPECT_TRUE(UnconfirmedSlots(appPath()).isEmpty());
+}
