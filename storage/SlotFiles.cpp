@@ -103,6 +103,15 @@ void checkLengths(const TStrings& keyCode, const TStrings& lineBuf, SlotCheck& c
                  .arg(lineBuf.Count())
                  .arg(check.segments)});
     }
+    if (lineBuf.Count() > keyCode.Count()) {
+        check.problems.append(
+            {SlotFile::LineBuf, keyCode.Count() + 1,
+             QStringLiteral("it is a line too many: the file has %1 lines where KeyCode has "
+                            "%2, as when the slot's files were saved only in part and hold pieces "
+                            "of different macros.")
+                 .arg(lineBuf.Count())
+                 .arg(keyCode.Count())});
+    }
 }
 
 } // namespace

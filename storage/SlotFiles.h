@@ -56,7 +56,8 @@ struct SlotCheck {
 
 // Checks the lists of one slot as read from its files: the KeyNum lines against the
 // programming record (at most 30, each a keystroke the keypad takes), the number of KeyCode
-// lines, the LineBuf lines against the KeyCode lines, and every line that did not decode.
+// lines, the LineBuf lines against the KeyCode lines (one each, neither fewer nor more, each
+// the length of its KeyCode line), and every line that did not decode.
 SlotCheck CheckSlot(const TStrings& keyNum, const TStrings& keyCode, const TStrings& lineBuf);
 
 // Loads the slot's files into the lists, KeyNum, then KeyCode, then LineBuf, and checks them

@@ -125,6 +125,13 @@ TEST_F(SlotFilesTest, CheckingASlotNamesEveryProblemByFileAndLine) {
          "1\r\n1\r\n",
          {1, 1, 6},
          {{SlotFile::LineBuf, 3, "2 lines for 3 lines of KeyCode"}}},
+        // The new one-line macro in KeyCode, the old eight strokes in the other two.
+        {"LineBuf longer than KeyCode (a slot saved only in part)",
+         "q\r\n",
+         QByteArray("0,20\r\n").repeated(8),
+         QByteArray("1\r\n").repeated(8),
+         {1},
+         {{SlotFile::LineBuf, 2, "8 lines where KeyCode has 1"}}},
         {"LineBuf line not a number",
          "a\r\n",
          "0,04\r\n",
