@@ -176,12 +176,14 @@ public:
 
     int fd() const { return ::dirfd(m_dir); }
 
-    // The hidraw nodes in numeric order; none when the directory cannot be read.
+    // The hidraw nodes in numeric order, as the directory lists them now; none when it cannot
+    // be read.
     std::vector<HidrawNode> nodes() const {
         std::vector<HidrawNode> nodes;
         if (m_dir == nullptr) {
             return nodes;
         }
+        ::rewinddir(m_dir); // the stream is shared: each listing starts at the first entry
         while (const dirent* entry = ::readdir(m_dir)) {
             if (const std::optional<unsigned> number = NodeNumber(entry->d_name)) {
                 nodes.push_back(HidrawNode{*number, entry->d_name});
