@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
@@ -490,19 +491,17 @@ void TMemo::showLines() {
     if (m_updatingWidget || widget()->isHidden()) {
         return;
     }
-    m_updatingWidget = true;
+    const QScopedValueRollback updating(m_updatingWidget, true);
     static_cast<QPlainTextEdit*>(widget())->setPlainText(m_lines.lines().join(u'\n'));
-    m_updatingWidget = false;
 }
 
 void TMemo::takeTypedText() {
     if (m_updatingWidget) {
         return;
     }
-    m_updatingWidget = true;
+    const QScopedValueRollback updating(m_updatingWidget, true);
     const QString text = static_cast<QPlainTextEdit*>(widget())->toPlainText();
     m_lines.Assign(TStrings::SplitLines(text));
-    m_updatingWidget = false;
 }
 
 // --- TEdit ---
