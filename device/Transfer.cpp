@@ -15,6 +15,8 @@ struct StatusEntry {
     std::string_view text;
 };
 
+// The misspellings ("Keyboar", "falure") are deliberate: these are the program's own words,
+// which its users know and look up. Do not correct them.
 constexpr std::array kStatusTexts{
     StatusEntry{kStatusSearching, "USB Device detect..."},
     StatusEntry{kStatusKeypadFound, "USB Keyboard Device get"},
