@@ -61,8 +61,14 @@ constexpr const char* kDoctorHelp =
     "keypad's interfaces, whether you may open their nodes (and why not), its keyboard\n"
     "interface, the working directory and its slot files, and the display.\n"
     "  --dir DIR   the working directory (default: the one padprog prepares)\n"
-    "Exit status 0 when the keypad can be programmed; else 3 no keypad, 4 no permission,\n"
-    "6 bad slot files.\n";
+    "\n"
+    "exit status (of the first problem):\n"
+    "  0  the keypad can be programmed\n"
+    "  1  another failure (a keypad node does not open: another program holds it, ...)\n"
+    "  2  wrong command line\n"
+    "  3  no keypad found, or it has no keyboard interface\n"
+    "  4  no permission to open the keypad's nodes\n"
+    "  6  slot files missing or unreadable\n";
 
 struct CommandRow {
     CliCommand command;

@@ -33,6 +33,7 @@ public:
         if (m_status == kExitOk) {
             m_status = status;
         }
+        m_refused = m_refused || status == kExitNoPermission;
     }
     void report(Severity severity, const QString& text, int status) {
         if (severity == Severity::Problem) {
@@ -44,12 +45,15 @@ public:
         }
     }
     int status() const { return m_status; }
+    // Whether any problem so far was a refused permission, whichever came first.
+    bool refused() const { return m_refused; }
 
 private:
     void line(const QString& label, const QString& text) { m_out << label << text << '\n'; }
 
     QTextStream& m_out;
     int m_status = kExitOk;
+    bool m_refused = false;
 };
 
 QString Hex(std::uint32_t value) {
@@ -302,7 +306,7 @@ int RunDoctor(const CommandLine& line, CliSystem& system) {
     if (found.keyboard) {
         CheckOpen(*found.keyboard, {NodeAccess::ReadNonBlocking}, system, checks);
     }
-    const bool refused = checks.status() == kExitNoPermission;
+    const bool refused = checks.refused();
     CheckUdevRule(system, refused, checks);
     CheckSeat(system, refused, checks);
     CheckWorkingDirectory(line, system, checks);

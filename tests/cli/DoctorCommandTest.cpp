@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 
 namespace {
 
@@ -99,6 +100,34 @@ TEST_F(DoctorCommandTest, ARefusedNodeIsExplainedWithTheRuleAndTheSeat) {
     EXPECT_TRUE(lines[5].startsWith("problem seat: your sessions have no seat: 5 (tty, remote); "))
         << lines[5].toStdString();
     EXPECT_EQ(lines[8], "padprog cannot program the keypad yet: see the problems above.");
+}
+
+// A keypad held by another program is the first problem; the refused keyboard node behind it
+// still makes the missing rule and the missing seat problems.
+TEST_F(DoctorCommandTest, ARefusalAfterAnotherProblemStillExplainsTheRuleAndTheSeat) {
+    plugKeypad();
+    m_io.refuse(m_programmingNode.toStdString(), NodeAccess::WriteNonBlocking, EBUSY);
+    m_io.refuse(m_keyboardNode.toStdString(), NodeAccess::ReadNonBlocking);
+    m_seat = {SeatStatus::State::NotAtSeat, "your sessions have no seat: 5 (tty, remote)"};
+    const CliRun result = run({"doctor"});
+    EXPECT_EQ(result.status, kExitFailure);
+    const QStringList lines = result.outLines();
+    ASSERT_EQ(lines.size(), 9) << result.out.toStdString();
+    EXPECT_TRUE(lines[2].endsWith("(another program holds it)")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("problem " + m_keyboardNode + ": you may not open it"))
+        << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].startsWith("problem udev rule: ")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].startsWith("problem seat: ")) << lines[5].toStdString();
+}
+
+TEST_F(DoctorCommandTest, HelpListsEveryExitStatusItEndsWith) {
+    const QString help = run({"doctor", "--help"}).out;
+    for (const int status :
+         {kExitOk, kExitFailure, kExitUsage, kExitNoKeypad, kExitNoPermission, kExitBadSlotFiles}) {
+        EXPECT_TRUE(help.contains(QStringLiteral("\n  %1  ").arg(status)))
+            << status << " missing from:\n"
+            << help.toStdString();
+    }
 }
 
 TEST_F(DoctorCommandTest, ARuleThatRunsAfterTheSeatRulesIsTooLate) {
