@@ -2,7 +2,9 @@
 
 #include "cli/Commands.h"
 #include "keypad/SlotKeys.h"
+#include "platform/FolderLock.h"
 #include "platform/Utf8View.h"
+#include "storage/UnconfirmedSlots.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,4 +72,52 @@ QString SlotKeyText(int slot) {
 
 QString StrokeCount(qsizetype count) {
     return count == 1 ? QStringLiteral("1 stroke") : QStringLiteral("%1 strokes").arg(count);
+}
+
+HeldSlotFolder::HeldSlotFolder(const AnsiString& appPath) {
+    try {
+        m_lock.emplace(appPath);
+        m_recovery = RecoverSlotFolder(appPath);
+    } catch (const FolderBusyError& error) {
+        m_failure = error.message();
+        m_failureStatus = kExitFailure;
+    } catch (const PlatformError& error) {
+        m_failure = QStringLiteral("a save cut short cannot be completed: ") + error.message();
+        m_failureStatus = kExitBadSlotFiles;
+        return;
+    }
+    try {
+        m_unconfirmed = UnconfirmedSlots(appPath);
+    } catch (const FileOpenError& error) {
+        m_failure = error.message();
+        m_failureStatus = kExitFailure;
+    }
+}
+
+QList<HeldSlotFolder::Note> HeldSlotFolder::notes() const {
+    QList<Note> notes;
+    for (const int slot : m_recovery.completed) {
+        notes << Note{false, QStringLiteral("slot %1: a save that was cut short (the program "
+                                            "ended part-way) was completed")
+                                 .arg(slot)};
+    }
+    for (const int slot : m_recovery.undone) {
+        notes << Note{true, QStringLiteral("slot %1: a save that was cut short could not be "
+                                           "completed, as its new files were incomplete; they "
+                                           "were removed")
+                                .arg(slot)};
+    }
+    if (!m_recovery.removed.isEmpty()) {
+        notes << Note{false, QStringLiteral("removed %1 temporary file(s) that saves cut short "
+                                            "left: %2")
+                                 .arg(m_recovery.removed.size())
+                                 .arg(m_recovery.removed.join(QStringLiteral(", ")))};
+    }
+    for (const QString& file : m_recovery.earlierTemporary) {
+        notes << Note{true, QStringLiteral("%1 is named as the temporary files that earlier "
+                                           "versions left when a save was cut short; it is left "
+                                           "alone in case it is yours: remove it if it is not")
+                                .arg(file)};
+    }
+    return notes;
 }

@@ -24,6 +24,10 @@ constexpr const char* kToolHelp =
     "one the padprog command prepares; --dir DIR names another. HID_SYSROOT moves the search\n"
     "for the keypad below another directory, as it does for padprog.\n"
     "\n"
+    "Every command that reads slots first completes a save of slots that was cut short (a\n"
+    "program killed part-way), or removes what it left; program records which slots the keypad\n"
+    "acknowledged (unconfirmed-slots.txt in the working directory). Nothing else is written.\n"
+    "\n"
     "exit status:\n"
     "  0  success\n"
     "  1  another failure\n"
@@ -45,11 +49,14 @@ constexpr const char* kListHelp =
 constexpr const char* kProgramHelp =
     "Usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]\n"
     "       padprog-cli program --all [--include-empty] [--keep-going] [--dir DIR]\n"
+    "       padprog-cli program --unconfirmed [--keep-going] [--dir DIR]\n"
     "Sends the stored macros of the named slots, or of every slot that holds one, to the\n"
     "keypad, as padprog's program button does, and waits for the keypad's acknowledgements\n"
-    "(A, then B, within about 3 s), read from its keyboard interface. Slot files are only read.\n"
+    "(A, then B, within about 3 s), read from its keyboard interface. Slot files are only read;\n"
+    "a slot the keypad acknowledges is no longer counted as not on the keypad yet.\n"
     "  --all            every slot that holds a macro\n"
     "  --include-empty  with --all: the empty slots too, which clears their keys\n"
+    "  --unconfirmed    the slots saved but not on the keypad yet (padprog-cli list marks them)\n"
     "  --keep-going     go on after a slot that fails (default: stop at the first)\n"
     "  --dir DIR        the working directory (default: the one padprog prepares)\n"
     "One line per slot, a summary at the end. Exit status 0 only if every slot was\n"
@@ -102,6 +109,7 @@ constexpr std::array kProgramFlags{
     ProgramFlag{"--all", &CommandLine::all},
     ProgramFlag{"--include-empty", &CommandLine::includeEmpty},
     ProgramFlag{"--keep-going", &CommandLine::keepGoing},
+    ProgramFlag{"--unconfirmed", &CommandLine::unconfirmed},
 };
 
 // Reads a slot argument; an error text when it names no slot a key uses.
@@ -123,11 +131,13 @@ std::optional<QString> AddSlot(const QString& argument, CommandLine& line) {
 }
 
 std::optional<QString> CheckProgramRequest(const CommandLine& line) {
-    if (line.all && !line.slotNumbers.isEmpty()) {
-        return QStringLiteral("name slots or give --all, not both");
+    const int choices =
+        (line.all ? 1 : 0) + (line.unconfirmed ? 1 : 0) + (line.slotNumbers.isEmpty() ? 0 : 1);
+    if (choices > 1) {
+        return QStringLiteral("name slots, or give --all or --unconfirmed: only one of them");
     }
-    if (!line.all && line.slotNumbers.isEmpty()) {
-        return QStringLiteral("name the slots to program, or give --all");
+    if (choices == 0) {
+        return QStringLiteral("name the slots to program, or give --all or --unconfirmed");
     }
     if (line.includeEmpty && !line.all) {
         return QStringLiteral("--include-empty goes with --all");

@@ -30,6 +30,7 @@ struct CommandLine {
     bool all = false;       // program --all
     bool includeEmpty = false;
     bool keepGoing = false;
+    bool unconfirmed = false; // program --unconfirmed
 };
 
 struct ParsedCommandLine {

@@ -6,6 +6,9 @@
 #include "cli/Cli.h"
 #include "cli/CommandLine.h"
 #include "platform/RunTime.h"
+#include "storage/SlotJournal.h"
+
+#include <optional>
 
 int RunList(const CommandLine& line, CliSystem& system);
 int RunProgram(const CommandLine& line, CliSystem& system);
@@ -26,3 +29,34 @@ QString SlotKeyText(int slot);
 
 // "1 stroke", "2 strokes".
 QString StrokeCount(qsizetype count);
+
+// The slot folder of a working directory while a command reads its slots: locked, and
+// recovered first from a save that was cut short (RecoverSlotFolder), so that no slot is read
+// half saved. When that fails, failure() says why and failureStatus() is the exit status.
+class HeldSlotFolder {
+public:
+    explicit HeldSlotFolder(const AnsiString& appPath);
+
+    bool failed() const { return m_failureStatus != kExitOk; }
+    const QString& failure() const { return m_failure; }
+    int failureStatus() const { return m_failureStatus; }
+    const SlotRecovery& recovery() const { return m_recovery; }
+    // The slots saved but not confirmed by the keypad (UnconfirmedSlots), read under the lock.
+    const QList<int>& unconfirmed() const { return m_unconfirmed; }
+    // What the recovery did and found, one sentence each; `warning` for what the user may
+    // want to act on.
+    struct Note {
+        bool warning = false;
+        QString text;
+    };
+    QList<Note> notes() const;
+    // Lets go of the lock, before the command waits on the keypad.
+    void release() { m_lock.reset(); }
+
+private:
+    std::optional<SlotFolderLock> m_lock;
+    SlotRecovery m_recovery;
+    QList<int> m_unconfirmed;
+    QString m_failure;
+    int m_failureStatus = kExitOk;
+};

@@ -248,15 +248,28 @@ void CheckWorkingDirectory(const CommandLine& line, const CliSystem& system, Che
         return;
     }
     const AnsiString appPath = AppPathOf(workDir);
+    const QString place = QStringLiteral("working directory %1: ").arg(workDir);
+    const HeldSlotFolder folder(appPath);
+    if (folder.failed()) {
+        checks.problem(place + folder.failure(), folder.failureStatus());
+        return;
+    }
+    for (const HeldSlotFolder::Note& note : folder.notes()) {
+        checks.report(note.warning ? Severity::Warning : Severity::Ok, place + note.text, kExitOk);
+    }
     const QList<int> inUse = SlotsInUse();
     const qsizetype fileCount = inUse.size() * kSlotFilesPerSlot;
     QStringList withProblems;
+    QStringList lagging;
     bool allRead = true;
     for (const int slot : inUse) {
         const SlotContent content = ReadSlotContent(appPath, slot);
         allRead = allRead && content.readable();
         if (!content.problems.isEmpty()) {
             withProblems << QString::number(slot);
+        }
+        if (folder.unconfirmed().contains(slot)) {
+            lagging << QString::number(slot);
         }
     }
     // Only when a slot could not be read are its files tried one by one, to count them.
@@ -271,14 +284,19 @@ void CheckWorkingDirectory(const CommandLine& line, const CliSystem& system, Che
                        kExitBadSlotFiles);
         return;
     }
-    const QString read =
-        QStringLiteral("working directory %1: %2 slot files read").arg(workDir).arg(fileCount);
+    const QString read = place + QStringLiteral("%1 slot files read").arg(fileCount);
     if (withProblems.isEmpty()) {
         checks.ok(read);
     } else {
         checks.warning(read + QStringLiteral("; the files of slot %1 have problems (padprog-cli "
                                              "list shows them)")
                                   .arg(withProblems.join(QStringLiteral(", "))));
+    }
+    if (!lagging.isEmpty()) {
+        checks.warning(place + QStringLiteral("%1 slot(s) saved but not on the keypad yet (%2); "
+                                              "\"padprog-cli program --unconfirmed\" sends them")
+                                   .arg(lagging.size())
+                                   .arg(lagging.join(QStringLiteral(", "))));
     }
 }
 

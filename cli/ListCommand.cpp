@@ -14,8 +14,8 @@ constexpr int kSlotWidth = 2;
 constexpr int kKeyWidth = 12; // "MOD1 NumLock"
 
 // What the slot holds: its stroke count, text and strokes, "blank", or why it cannot be read;
-// then what is wrong with its files.
-QString MacroText(const SlotContent& content) {
+// whether the keypad lags behind it; then what is wrong with its files.
+QString MacroText(const SlotContent& content, bool unconfirmed) {
     if (!content.readable()) {
         return QStringLiteral("cannot be read: ") + content.unreadable;
     }
@@ -25,6 +25,9 @@ QString MacroText(const SlotContent& content) {
                        : QStringLiteral("blank");
     if (!content.strokes.empty()) {
         text += QStringLiteral("  ") + QString::fromStdString(DescribeStrokes(content.strokes));
+    }
+    if (unconfirmed) {
+        text += QStringLiteral("  (not on the keypad yet)");
     }
     if (!content.problems.isEmpty()) {
         text += QStringLiteral("  -- ") + content.problems.join(u' ');
@@ -43,25 +46,40 @@ int RunList(const CommandLine& line, CliSystem& system) {
         return kExitBadSlotFiles;
     }
     const AnsiString appPath = AppPathOf(workDir);
+    const HeldSlotFolder folder(appPath);
+    if (folder.failed()) {
+        *system.err << CommandName(line.command) << ": " << folder.failure() << '\n';
+        return folder.failureStatus();
+    }
     int programmed = 0;
     int withProblems = 0;
     int unreadable = 0;
+    int lagging = 0;
     const QList<int> inUse = SlotsInUse();
     for (const int slot : inUse) {
         const SlotContent content = ReadSlotContent(appPath, slot);
         programmed += content.readable() && content.programmed() ? 1 : 0;
         withProblems += content.problems.isEmpty() ? 0 : 1;
         unreadable += content.readable() ? 0 : 1;
+        const bool unconfirmed = folder.unconfirmed().contains(slot);
+        lagging += unconfirmed ? 1 : 0;
         *system.out << QStringLiteral("slot %1  %2  %3\n")
                            .arg(slot, kSlotWidth)
                            .arg(SlotKeyText(slot), -kKeyWidth)
-                           .arg(MacroText(content));
+                           .arg(MacroText(content, unconfirmed));
     }
     *system.out << QStringLiteral("%1 slots: %2 hold a macro, %3 with problems, %4 that cannot "
-                                  "be read\n")
+                                  "be read")
                        .arg(inUse.size())
                        .arg(programmed)
                        .arg(withProblems)
                        .arg(unreadable);
+    if (lagging > 0) {
+        *system.out << QStringLiteral(", %1 not on the keypad yet").arg(lagging);
+    }
+    *system.out << '\n';
+    for (const HeldSlotFolder::Note& note : folder.notes()) {
+        *system.out << (note.warning ? "warning: " : "note: ") << note.text << '\n';
+    }
     return withProblems + unreadable == 0 ? kExitOk : kExitBadSlotFiles;
 }

@@ -8,6 +8,7 @@
 #include "device/SlotTransfer.h"
 #include "keypad/WorkingDirectory.h"
 #include "storage/SlotContent.h"
+#include "storage/UnconfirmedSlots.h"
 
 #include <QDir>
 #include <cstring>
@@ -49,13 +50,27 @@ QString OutcomeText(const SlotTransferOutcome& outcome, std::chrono::millisecond
     return {};
 }
 
+// The slots the command line asks for: named, all, or those the keypad lags behind.
+QList<int> RequestedSlots(const CommandLine& line, const HeldSlotFolder& folder) {
+    if (line.unconfirmed) {
+        QList<int> lagging;
+        for (const int slot : SlotsInUse()) {
+            if (folder.unconfirmed().contains(slot)) {
+                lagging << slot;
+            }
+        }
+        return lagging;
+    }
+    return line.all ? SlotsInUse() : line.slotNumbers;
+}
+
 // The slots to send, read and checked. Those that cannot be read or sent are counted in
 // `badSlots` and reported on the error output; with --all, a blank slot whose strokes do not
 // matter is passed over.
 std::vector<SlotContent> ReadRequestedSlots(const CommandLine& line, const AnsiString& appPath,
-                                            CliSystem& system, int& badSlots) {
+                                            const QList<int>& requested, CliSystem& system,
+                                            int& badSlots) {
     std::vector<SlotContent> toSend;
-    const QList<int> requested = line.all ? SlotsInUse() : line.slotNumbers;
     for (const int slot : requested) {
         SlotContent content = ReadSlotContent(appPath, slot);
         const bool wanted =
@@ -109,13 +124,39 @@ int ReportSessionProblem(const KeypadSession& session, const CommandLine& line, 
     return kExitOk;
 }
 
+// The keypad has the slot's macro now; false, said on the error output, when that cannot be
+// recorded.
+bool RecordConfirmed(const CommandLine& line, const AnsiString& appPath, int slot,
+                     CliSystem& system) {
+    try {
+        ConfirmSlot(appPath, slot);
+        return true;
+    } catch (const PlatformError& error) {
+        *system.err << CommandName(line.command) << ": slot " << slot
+                    << " was programmed, but that could not be recorded: " << error.message()
+                    << '\n';
+        return false;
+    }
+}
+
 } // namespace
 
 int RunProgram(const CommandLine& line, CliSystem& system) {
     const QString workDir = WorkDirOf(line, system);
+    const AnsiString appPath = AppPathOf(workDir);
+    HeldSlotFolder folder(appPath);
+    if (folder.failed()) {
+        *system.err << CommandName(line.command) << ": " << folder.failure() << '\n';
+        return folder.failureStatus();
+    }
     int badSlots = 0;
     const std::vector<SlotContent> toSend =
-        ReadRequestedSlots(line, AppPathOf(workDir), system, badSlots);
+        ReadRequestedSlots(line, appPath, RequestedSlots(line, folder), system, badSlots);
+    folder.release(); // the keypad may take seconds: other programs may save meanwhile
+    if (line.unconfirmed && toSend.empty() && badSlots == 0) {
+        *system.out << "no slot waits for the keypad: it has every saved macro\n";
+        return kExitOk;
+    }
     if (badSlots > 0 && !line.keepGoing) {
         *system.err << CommandName(line.command) << ": nothing sent; " << badSlots << " slot(s) of "
                     << QDir(workDir).absolutePath()
@@ -143,6 +184,9 @@ int RunProgram(const CommandLine& line, CliSystem& system) {
         system.out->flush();
         if (outcome.result == SlotTransferResult::Acknowledged) {
             ++programmed;
+            if (!RecordConfirmed(line, appPath, content.slot, system) && status == kExitOk) {
+                status = kExitFailure;
+            }
             continue;
         }
         ++failed;

@@ -38,10 +38,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmptyDir", {"list", "--dir="}, "padprog-cli list: --dir needs a directory"},
         UsageCase{"NoSlots",
                   {"program"},
-                  "padprog-cli program: name the slots to program, or give --all"},
+                  "padprog-cli program: name the slots to program, or give --all or "
+                  "--unconfirmed"},
         UsageCase{"SlotsAndAll",
                   {"program", "8", "--all"},
-                  "padprog-cli program: name slots or give --all, not both"},
+                  "padprog-cli program: name slots, or give --all or --unconfirmed: only one of "
+                  "them"},
+        UsageCase{"UnconfirmedAndSlots",
+                  {"program", "--unconfirmed", "8"},
+                  "padprog-cli program: name slots, or give --all or --unconfirmed: only one of "
+                  "them"},
+        UsageCase{"UnconfirmedIncludingEmpty",
+                  {"program", "--unconfirmed", "--include-empty"},
+                  "padprog-cli program: --include-empty goes with --all"},
         UsageCase{"IncludeEmptyAlone",
                   {"program", "8", "--include-empty"},
                   "padprog-cli program: --include-empty goes with --all"},

@@ -3,6 +3,7 @@
 #include "tools/hidfixture/HidFixtureTree.h"
 
 #include "device/AccessNotice.h"
+#include "storage/UnconfirmedSlots.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -179,6 +180,26 @@ TEST_F(DoctorCommandTest, AKeypadOfAnotherVersionIsNotTheKeypad) {
     EXPECT_EQ(result.outLines()[1], "problem none of these is the keypad padprog programs: a USB "
                                     "device ffff:0200 of version 0x0101 with a Consumer Control "
                                     "collection (0x000C/0x0001)");
+}
+
+// What a save cut short left is removed and reported; slots the keypad lags behind are
+// counted, and leave the keypad programmable.
+TEST_F(DoctorCommandTest, ReportsWhatSavesCutShortLeftAndWhatTheKeypadLacks) {
+    plugKeypad();
+    installRule("/etc/udev/rules.d");
+    MarkSlotsUnconfirmed(m_dir.path().toStdString(), {8, 41});
+    m_dir.writeSlotFile(".padprog-LineBuf8.txt.Ab12Cd", "1\r\n");
+    const CliRun result = run({"doctor"});
+    EXPECT_EQ(result.status, kExitOk) << result.out.toStdString();
+    const QString place = "working directory " + m_dir.path() + ": ";
+    EXPECT_EQ(result.outLines().mid(6, 3),
+              (QStringList{"ok      " + place +
+                               "removed 1 temporary file(s) that saves cut short left: " +
+                               m_dir.slotFile(".padprog-LineBuf8.txt.Ab12Cd"),
+                           "ok      " + place + "78 slot files read",
+                           "warning " + place +
+                               "2 slot(s) saved but not on the keypad yet (8, 41); \"padprog-cli "
+                               "program --unconfirmed\" sends them"}));
 }
 
 TEST_F(DoctorCommandTest, MissingSlotFilesAreBadSlotFiles) {

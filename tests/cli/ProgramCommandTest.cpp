@@ -7,6 +7,7 @@
 #include "tools/hidfixture/HidFixtureTree.h"
 
 #include "device/ProgRecord.h"
+#include "storage/UnconfirmedSlots.h"
 
 #include <QFile>
 #include <QProcess>
@@ -119,6 +120,37 @@ TEST_F(ProgramCommandTest, AKeypadAnsweringOnlyAFailsEverySlotWithKeepGoing) {
                                               "0 of 2 slots programmed, 2 failed"}));
     // The keypad stored both: only its answer went missing.
     EXPECT_EQ(m_keypad->events({"record"}), (QStringList{"record 8 0204 0005", "record 41 0029"}));
+}
+
+// Only the slots the keypad lags behind go, a blank one too (which clears its key); each
+// acknowledged slot is then on the keypad, one that fails stays behind.
+TEST_F(ProgramCommandTest, UnconfirmedSendsWhatTheKeypadLacksUntilItAcknowledges) {
+    const AnsiString appPath = m_dir.path().toStdString();
+    MarkSlotsUnconfirmed(appPath, {40, 8, 41});
+    m_system.ackTimeout = kShortTimeout;
+    const CliRun unanswered = runWithKeypad({"program", "--unconfirmed"}, {"--no-ack"});
+    EXPECT_EQ(unanswered.status, kExitNoAcknowledgement);
+    EXPECT_EQ(UnconfirmedSlots(appPath), (QList<int>{8, 40, 41}));
+
+    m_system.ackTimeout = 10s;
+    const CliRun result = runWithKeypad({"program", "--unconfirmed"});
+    EXPECT_EQ(result.status, kExitOk) << result.err.toStdString();
+    EXPECT_EQ(result.outLines(), (QStringList{
+                                     "slot 8 (MOD1 7/Home, 2 strokes): programmed",
+                                     "slot 40 (MOD0 ESC, 0 strokes): programmed",
+                                     "slot 41 (MOD0 Tab, 1 stroke): programmed",
+                                     "3 of 3 slots programmed",
+                                 }));
+    EXPECT_EQ(m_keypad->events({"record"}),
+              (QStringList{"record 8 0204 0005", "record 40", "record 41 0029"}));
+    EXPECT_TRUE(UnconfirmedSlots(appPath).isEmpty());
+
+    // Nothing waits, so nothing is sent and no keypad is needed.
+    const QTemporaryDir noDevices;
+    m_system.roots = HidRootsUnder(noDevices.path().toStdString());
+    const CliRun nothing = run({"program", "--unconfirmed"});
+    EXPECT_EQ(nothing.status, kExitOk);
+    EXPECT_EQ(nothing.out, "no slot waits for the keypad: it has every saved macro\n");
 }
 
 TEST_F(ProgramCommandTest, SlotFilesThatCannotBeReadSendNothing) {
