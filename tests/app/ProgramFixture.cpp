@@ -19,6 +19,9 @@ ProgramTest::ProgramTest()
     if (!m_program.start()) {
         throw std::runtime_error("the program did not start");
     }
+    // Time passes only through tick(): a real tick while a slow step runs (a save flushing to
+    // a busy disk) would shift every count of ticks.
+    keypad().Timer1.SetEnabled(false);
     keypad().Show();
 }
 
