@@ -202,6 +202,13 @@ protected:
     }
 
     void TearDown() override {
+        if (HasFailure() && m_x && m_x->connected()) {
+            if (const std::optional<ScreenWindow> keypad = m_x->findWindow(IsKeypadWindow)) {
+                const QImage shown = m_x->capture(*keypad);
+                std::cout << "--- the keypad window's status: "
+                          << (shown.isNull() ? "?" : StatusTextShown(shown).toStdString()) << "\n";
+            }
+        }
         StopProcess(m_program);
         StopProcess(m_simulator);
         if (HasFailure()) {
@@ -308,18 +315,24 @@ protected:
         m_x->doubleClick(window.x + bounds.centreX(), window.y + bounds.centreY());
     }
 
-    // Captures `window` until what it shows passes `shows` or the deadline passes, and saves
-    // the last capture as the screenshot `name`. Returns that capture.
-    QImage screenshotOnceItShows(const ScreenWindow& window,
+    // Captures the window that `matches` until what it shows passes `shows` or the deadline
+    // passes, and saves the last capture as the screenshot `name`. Returns that capture, a null
+    // image when there was no such window. The window is looked for at every capture: the
+    // program may make its windows anew.
+    QImage screenshotOnceItShows(bool (*matches)(const ScreenWindow&),
                                  const std::function<bool(const QImage&)>& shows,
                                  const QString& name) {
         QImage image;
         WaitUntil(
             [&] {
-                image = m_x->capture(window);
-                return shows(image);
+                const std::optional<ScreenWindow> window = m_x->findWindow(matches);
+                image = window ? m_x->capture(*window) : QImage();
+                return !image.isNull() && shows(image);
             },
             kDeadline);
+        if (image.isNull()) {
+            return image;
+        }
         // A parametrized test's name holds a slash.
         const QString test =
             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())
@@ -330,22 +343,13 @@ protected:
         return image;
     }
 
-    // The status text `keypad` shows once it shows `expected`, else at the deadline.
-    QString statusOnceItShows(const ScreenWindow& keypad, const QString& expected,
-                              const QString& screenshotName) {
-        return StatusTextShown(screenshotOnceItShows(
-            keypad, [&](const QImage& shown) { return StatusTextShown(shown) == expected; },
-            screenshotName));
-    }
-
-    // The same of the keypad window once it has come back.
+    // The status text the keypad window shows once it shows `expected`, else at the deadline;
+    // "(no keypad window)" when there is none.
     QString keypadStatusOnceItShows(const QString& expected, const QString& screenshotName) {
-        const std::optional<ScreenWindow> keypad = waitForWindow(IsKeypadWindow);
-        if (!keypad) {
-            ADD_FAILURE() << "the keypad window did not come back";
-            return {};
-        }
-        return statusOnceItShows(*keypad, expected, screenshotName);
+        const QImage shown = screenshotOnceItShows(
+            IsKeypadWindow, [&](const QImage& image) { return StatusTextShown(image) == expected; },
+            screenshotName);
+        return shown.isNull() ? QStringLiteral("(no keypad window)") : StatusTextShown(shown);
     }
 
     // What a user does to give key "7/Home" of "MOD1" (slot 8) the macro Shift+A: switch to
@@ -355,8 +359,8 @@ protected:
         ASSERT_TRUE(keypad) << "the keypad window did not appear";
         // The search opens the node and, in the same tick, puts the keypad in the status bar.
         ASSERT_TRUE(waitForEvent(QStringLiteral("opened"))) << "padprog did not find the keypad";
-        EXPECT_EQ(statusOnceItShows(*keypad, QStringLiteral("USB Keyboard Device get"),
-                                    QStringLiteral("1-keypad-found")),
+        EXPECT_EQ(keypadStatusOnceItShows(QStringLiteral("USB Keyboard Device get"),
+                                          QStringLiteral("1-keypad-found")),
                   "USB Keyboard Device get");
 
         clickCentre(*keypad, kModeButtonBounds);
@@ -369,7 +373,7 @@ protected:
             return ShowsInk(shown, ToQRect(kMacroTextBounds), kFrame);
         };
         EXPECT_TRUE(showsMacro(
-            screenshotOnceItShows(*editor, showsMacro, QStringLiteral("2-editor-composed"))))
+            screenshotOnceItShows(IsEditorWindow, showsMacro, QStringLiteral("2-editor-composed"))))
             << "the editor does not show the macro";
         clickCentre(*editor, kProgramButtonBounds);
     }
@@ -469,7 +473,8 @@ TEST_F(EndToEnd, AStartWithoutSlotFilesShowsTheErrorAndFails) {
     const std::optional<ScreenWindow> message = waitForWindow(IsProgramWindow);
     ASSERT_TRUE(message) << "no error was shown";
     const auto drawn = [&](const QImage& shown) { return ShowsInk(shown, shown.rect()); };
-    EXPECT_TRUE(drawn(screenshotOnceItShows(*message, drawn, QStringLiteral("startup-error"))))
+    EXPECT_TRUE(
+        drawn(screenshotOnceItShows(IsProgramWindow, drawn, QStringLiteral("startup-error"))))
         << "the error was not drawn";
     EXPECT_FALSE(IsKeypadWindow(*message));
     m_x->pressKeyOver(message->x + message->width / 2, message->y + message->height / 2, XK_Return);

@@ -43,7 +43,9 @@ struct ScreenWindow {
 };
 
 // The test's own connection to a display: it finds windows and drives them with real input
-// events through the XTest extension, as a user's mouse would. Failures are test failures.
+// events through the XTest extension, as a user's mouse would. Failures are test failures,
+// except that a window may go while it is looked at (a program recreates or closes it): such
+// a request fails quietly (Xlib's default would end the test program).
 class XDriver {
 public:
     explicit XDriver(const QString& display);
@@ -68,7 +70,7 @@ public:
     // another keyboard layout does; Xvfb ignores setxkbmap, but takes the keys one by one.
     void setKeySymbols(unsigned keycode, const std::vector<unsigned long>& keysyms);
 
-    // What `window` shows now.
+    // What `window` shows now; a null image when the window is gone.
     QImage capture(const ScreenWindow& window);
 
 private:
