@@ -117,7 +117,9 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
     }
 
     state.Ack_Wait = state.Prog_Step != kPhaseIdle ? state.Ack_Wait + 1 : 0;
+    bool nothingSent = false;
     if (state.Ack_Wait >= kAckTimeoutTicks) {
+        nothingSent = state.Send_Req != 0;
         state.Scan_Count = 0;
         state.Prog_Step = kPhaseIdle;
         state.Send_Req = 0; // a report still waiting for Memo1 is not sent after the failure
@@ -131,6 +133,20 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
     if (accessProblem) {
         window.showAccessProblem(*accessProblem);
     }
+    if (nothingSent) {
+        window.showNothingSent(NothingSentMessage(state.Key_No));
+    }
+}
+
+QString NothingSentMessage(std::uint8_t Key_No) {
+    return QStringLiteral(
+               "The macro of key slot %1 is saved, but it is not on the keypad yet: nothing was "
+               "sent to the keypad.\n\n"
+               "The keypad answers each part of a macro by typing into padprog's keypad window, "
+               "so padprog sends nothing until that window has the keyboard, and the desktop did "
+               "not give it the keyboard in time.\n\n"
+               "Click the keypad window, click the key and press Program again.")
+        .arg(Key_No);
 }
 
 void AcknowledgementKeyDown(SharedState& state, int keyCode) {

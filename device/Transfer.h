@@ -62,6 +62,10 @@ public:
     // The keypad acknowledged the macro of `slot` (the tick showing "Program OK"), so it no
     // longer lags behind that slot's files. Called as the last step of a tick.
     virtual void keypadConfirmed(std::uint8_t /*slot*/) {}
+    // Tells the user that a transfer ended before its first report was sent, because Memo1
+    // never got the keyboard: the macro is saved, but the keypad has nothing of it. Called as
+    // the last step of a tick, like showAccessProblem.
+    virtual void showNothingSent(const QString& message) = 0;
 };
 
 // The keypad as the keypad window's timer reaches it, held by the window for the run: where
@@ -90,8 +94,14 @@ struct KeypadLink {
 // with an error (the keypad unplugged: ENODEV, EIO, ...) also releases the keypad's handles
 // and clears Dev_Found and Out_Len, so that the search resumes and finds the same or a
 // replugged keypad again. A search that finds the keypad's node refused for want of
-// permission has the window tell the user, once for each new refusal.
+// permission has the window tell the user, once for each new refusal. A time-out that comes
+// while the first report still waits for Memo1 has the window tell the user that nothing was
+// sent (NothingSentMessage); the status text is "Program falure" all the same.
 void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window);
+
+// What the user is told when the transfer of slot `Key_No` timed out before its first report
+// was sent: the macro is saved but not on the keypad, nothing was sent, why, and what to do.
+QString NothingSentMessage(std::uint8_t Key_No);
 
 // A key-down in Memo1 with `keyCode`, whatever the modifiers. An acknowledgement counts only
 // while a written report waits for it: A advances the first or the second report's phase,

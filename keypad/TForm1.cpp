@@ -37,6 +37,7 @@ public:
     void clearAcknowledgementBox() override { m_form.Memo1->Lines().Clear(); }
     bool acknowledgementBoxReceivesKeys() const override { return m_form.Memo1->ReceivesKeys(); }
     void showAccessProblem(const QString& message) override { report(message); }
+    void showNothingSent(const QString& message) override { report(message); }
     void keypadConfirmed(std::uint8_t slot) override {
         try {
             ConfirmSlot(m_form.m_state.AppPath, slot);

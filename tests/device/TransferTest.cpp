@@ -37,12 +37,14 @@ public:
     void clearAcknowledgementBox() override { ++m_boxClears; }
     bool acknowledgementBoxReceivesKeys() const override { return m_receivesKeys; }
     void showAccessProblem(const QString& message) override { m_accessProblems.push_back(message); }
+    void showNothingSent(const QString& message) override { m_nothingSent.push_back(message); }
 
     bool m_simplePanel = false;
     QString m_status; // empty until the first text is set
     int m_boxClears = 0;
     bool m_receivesKeys = true;
     QStringList m_accessProblems;
+    QStringList m_nothingSent;
 };
 
 class TransferTest : public ::testing::Test {
@@ -61,6 +63,7 @@ protected:
 
     // What the program command does once the keypad is found.
     void program() {
+        m_state.Key_No = kSlot;
         BuildProgRecord(kMacro, kSlot, m_state.Prog_Record);
         m_state.Layout_Req = 1;
         m_state.Send_Req = 1;
@@ -195,10 +198,13 @@ TEST_F(TransferTest, AWindowThatNeverGetsTheKeyboardStillEndsInFailure) {
     EXPECT_TRUE(written().empty());
     EXPECT_EQ(m_window.m_status, kFailure);
     EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
+    // The user learns why, once: the status text alone would blame the keypad.
+    EXPECT_EQ(m_window.m_nothingSent, QStringList{NothingSentMessage(kSlot)});
     // Nothing is sent late once the window does get the keyboard.
     m_window.m_receivesKeys = true;
     run("T");
     EXPECT_TRUE(written().empty());
+    EXPECT_EQ(m_window.m_nothingSent.size(), 1);
 }
 
 TEST_F(TransferTest, FailureShowsOnTheTickAfterTheTenth) {
@@ -208,6 +214,8 @@ TEST_F(TransferTest, FailureShowsOnTheTickAfterTheTenth) {
     EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
     tick();
     EXPECT_EQ(m_window.m_status, kFailure);
+    // The keypad was sent a report and did not answer: that is no missing keyboard.
+    EXPECT_TRUE(m_window.m_nothingSent.isEmpty());
 }
 
 // An unplugged keypad fails the write: its handles are released and the search resumes, so

@@ -67,6 +67,7 @@ public:
     void clearAcknowledgementBox() override {}
     bool acknowledgementBoxReceivesKeys() const override { return true; }
     void showAccessProblem(const QString&) override {}
+    void showNothingSent(const QString&) override {}
 };
 
 TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
