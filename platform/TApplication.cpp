@@ -57,6 +57,17 @@ void passOnHeldMessages() {
     g_heldMessages.clear();
 }
 
+// On a Wayland desktop the windows are Wayland's own, not X windows through Xwayland: Qt
+// would choose by the session's variables, which a compositor started by hand may not set.
+// Without Qt's Wayland plugin, or where the compositor cannot be reached, Qt goes on to X.
+// A platform named in the environment is left as it is.
+void PreferWayland() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+    }
+}
+
 } // namespace
 
 bool TApplication::DisplayNamed() {
@@ -68,6 +79,7 @@ std::unique_ptr<TApplication> TApplication::Open(int& argc, char** argv) {
         reportNoDisplay(QStringLiteral("DISPLAY is not set"));
         return nullptr;
     }
+    PreferWayland();
     const QtMessageHandler previous = qInstallMessageHandler(holdMessage);
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);

@@ -10,7 +10,9 @@ class QApplication;
 class TApplication {
 public:
     // Opens the display the environment names and prepares the GUI; reads Qt's own
-    // command-line options. When no display is named, or the one named cannot be opened,
+    // command-line options. With WAYLAND_DISPLAY set and no QT_QPA_PLATFORM, the windows are
+    // a Wayland client's where Qt's Wayland plugin is installed and the compositor answers,
+    // else an X client's. When no display is named, or the one named cannot be opened,
     // prints one line saying so on standard error (instead of Qt's messages and abort) and
     // returns nullptr.
     static std::unique_ptr<TApplication> Open(int& argc, char** argv);
