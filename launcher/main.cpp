@@ -10,6 +10,7 @@
 
 #include "keypad/WorkingDirectory.h"
 #include "platform/CommandLine.h"
+#include "platform/DisplayProbe.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/TApplication.h"
 
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -41,7 +43,9 @@ constexpr ProgramHelp kHelp{
     "Options:\n"
     "  --here       run in the current directory as it is, which must hold log/ and BMP/\n"
     "  --simulate   use the simulated keypad instead of a real one; the options after it go\n"
-    "               to the simulator (see padprog-keypad-sim --help)\n"
+    "               to the simulator (see padprog-keypad-sim --help). The simulated keypad\n"
+    "               types through X, so padprog then runs as an X client, on a Wayland\n"
+    "               desktop under Xwayland; it needs an X server (DISPLAY)\n"
     "  --help       show this help and end\n"
     "  --version    show the version and end\n"
     "\n"
@@ -86,18 +90,31 @@ QString InstalledPath(const char* path) {
     return QDir::cleanPath(QDir(ownFolder).absoluteFilePath(QString::fromUtf8(path)));
 }
 
-// Standard error always; a window too when the environment names a display.
+// Standard error always; a window too when a display can be reached.
 int ReportStartFailure(const QStringList& problems, int argc, char** argv) {
     for (const QString& problem : problems) {
         std::fprintf(stderr, "padprog: %s\n", problem.toLocal8Bit().constData());
     }
-    if (TApplication::DisplayNamed()) {
+    if (ProbeDisplay(qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"),
+                     qEnvironmentVariable("XDG_RUNTIME_DIR"))
+            .reachable) {
         if (const std::unique_ptr<TApplication> application = TApplication::Open(argc, argv)) {
             CurrentErrorDisplay().showError(
                 QStringLiteral("padprog cannot start:\n\n%1").arg(problems.join(u'\n')));
         }
     }
     return kStartFailedExitStatus;
+}
+
+// Why the X server that the simulated keypad types through cannot be reached; nullopt when it
+// can.
+std::optional<QString> WhyNoXServer() {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty()) {
+        return QStringLiteral("DISPLAY is not set");
+    }
+    const DisplayStatus x = ProbeDisplay({}, display, qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    return x.reachable ? std::nullopt : std::optional(x.detail);
 }
 
 // Replaces this process with `program`; returns only on failure.
@@ -122,6 +139,16 @@ int main(int argc, char** argv) {
     const LaunchRequest request = ParseArguments(argc, argv);
     if (request.unknown != nullptr) {
         return UsageError(kHelp, std::string("unknown option ") + request.unknown);
+    }
+    if (request.simulate) {
+        if (const std::optional<QString> why = WhyNoXServer()) {
+            return ReportStartFailure(
+                {QStringLiteral("--simulate needs an X server, since the simulated keypad types "
+                                "through X (on a Wayland desktop that is Xwayland), and there is "
+                                "none: %1")
+                     .arg(*why)},
+                argc, argv);
+        }
     }
     const QString program = InstalledPath(PADPROG_LAUNCH_PROGRAM);
     if (!request.here) {

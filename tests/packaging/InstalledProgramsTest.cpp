@@ -102,6 +102,15 @@ TEST_P(EveryInstalledProgram, AnswersHelpVersionAndUnknownOptions) {
 INSTANTIATE_TEST_SUITE_P(Programs, EveryInstalledProgram, ::testing::ValuesIn(kInstalledPrograms),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// An X display name that no server on this machine listens on.
+QString UnusedXDisplay() {
+    for (int number = 500;; ++number) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+            return QStringLiteral(":%1").arg(number);
+        }
+    }
+}
+
 // A display that is named but cannot be opened ends like one that is not named: one line and
 // exit status 1, not Qt's messages and an abort.
 TEST(WindowProgram, EndsWithOneLineWhenNoDisplayOpens) {
@@ -111,16 +120,9 @@ TEST(WindowProgram, EndsWithOneLineWhenNoDisplayOpens) {
         const char* variable; // nullptr: none
         QString value;
     };
-    // X display numbers that no server on this machine listens on.
-    QString unusedDisplay;
-    for (int number = 500; unusedDisplay.isEmpty(); ++number) {
-        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
-            unusedDisplay = QStringLiteral(":%1").arg(number);
-        }
-    }
     const Case cases[] = {
         {nullptr, {}},
-        {"DISPLAY", unusedDisplay},
+        {"DISPLAY", UnusedXDisplay()},
         {"WAYLAND_DISPLAY", QStringLiteral("padprog-no-such-display")},
         {"QT_QPA_PLATFORM", QStringLiteral("xcb")},
     };
@@ -222,12 +224,40 @@ TEST_F(PadprogCommand, RunsInTheCurrentDirectoryWithHere) {
 }
 
 TEST_F(PadprogCommand, StartsTheProgramUnderTheSimulatorAsAnXClient) {
-    const Finished run = start({QStringLiteral("--simulate"), QStringLiteral("--no-ack")});
+    VirtualDisplay display;
+    if (const std::optional<QString> whyNot = display.start()) {
+        GTEST_SKIP() << "no virtual X server: " << whyNot->toStdString();
+    }
+    QProcessEnvironment withX = environment();
+    withX.insert(QStringLiteral("DISPLAY"), display.name());
+    // On a Wayland desktop too: the simulated keypad types through X, so padprog is an X client.
+    withX.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+
+    const Finished run = RunProgram(
+        command(), {QStringLiteral("--simulate"), QStringLiteral("--no-ack")}, withX, startDir());
 
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(record(),
               QStringList({path(PADPROG_BINDIR "/padprog-keypad-sim"), canonical(userWorkDir()),
                            "platform=xcb", "--no-ack -- " + program()}));
+}
+
+// Without an X server the simulated keypad cannot type: one line says so, and nothing starts.
+TEST_F(PadprogCommand, SimulateWithoutAnXServerSaysSoInOneLine) {
+    for (const QString& display : {QString(), UnusedXDisplay()}) {
+        SCOPED_TRACE(display.toStdString());
+        QProcessEnvironment withoutX = environment();
+        if (!display.isEmpty()) {
+            withoutX.insert(QStringLiteral("DISPLAY"), display);
+        }
+        const Finished run =
+            RunProgram(command(), {QStringLiteral("--simulate")}, withoutX, startDir());
+        EXPECT_EQ(run.exitCode, kStartFailedStatus);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("padprog: --simulate needs an X server")))
+            << run.err.toStdString();
+        EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+        EXPECT_TRUE(record().isEmpty());
+    }
 }
 
 TEST_F(PadprogCommand, ReportsWhatKeepsItFromStarting) {
