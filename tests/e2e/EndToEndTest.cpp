@@ -3,28 +3,25 @@
 // Real time passes here (the program's timers run on their own), so every wait has a deadline.
 
 #include "ControlLookup.h"
+#include "StatusBarText.h"
 #include "TestSupport.h"
 #include "VirtualDisplay.h"
 #include "Waiting.h"
 
 #include "app/Program.h"
-#include "device/Transfer.h"
 #include "editor/EditorLayout.h"
 #include "keypad/KeypadWindowLayout.h"
 #include "keypad/KeypadWindowSize.h"
-#include "platform/FontMapping.h"
 
 #include <X11/keysym.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
@@ -40,8 +37,6 @@ using namespace std::chrono_literals;
 constexpr auto kDeadline = 10s;
 constexpr int kStopMs = 5000;
 
-constexpr int kFrame = 2;     // the sunken border of the status bar and of a text box, in pixels
-constexpr int kInkGray = 128; // darker pixels are text
 constexpr const char* kEditorTitle = "109 Key Keyboard";
 constexpr const char* kProgramClass = "padprog";
 
@@ -91,97 +86,8 @@ bool IsProgramWindow(const ScreenWindow& window) {
            0;
 }
 
-bool IsInk(QRgb pixel) {
-    return qGray(pixel) < kInkGray;
-}
-
-// The box around the ink of `image` within `area`; empty when there is none.
-QRect InkBox(const QImage& image, const QRect& area) {
-    QRect box;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (IsInk(image.pixel(x, y))) {
-                box |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return box;
-}
-
-// How many pixels differ between the ink in `boxA` of `a` and in `boxB` of `b`, the two
-// boxes laid on each other by their top left corners.
-int InkMismatch(const QImage& a, const QRect& boxA, const QImage& b, const QRect& boxB) {
-    const auto inkAt = [](const QImage& image, const QRect& box, int x, int y) {
-        return x < box.width() && y < box.height() && IsInk(image.pixel(box.x() + x, box.y() + y));
-    };
-    int mismatch = 0;
-    for (int y = 0; y < std::max(boxA.height(), boxB.height()); ++y) {
-        for (int x = 0; x < std::max(boxA.width(), boxB.width()); ++x) {
-            mismatch += inkAt(a, boxA, x, y) != inkAt(b, boxB, x, y) ? 1 : 0;
-        }
-    }
-    return mismatch;
-}
-
 QRect ToQRect(const ControlBounds& bounds) {
     return {bounds.left, bounds.top, bounds.width, bounds.height};
-}
-
-// Whether `area` of `window`, short of a frame `frame` pixels wide, shows anything drawn.
-bool ShowsInk(const QImage& window, const QRect& area, int frame = 0) {
-    return !InkBox(window, area.adjusted(frame, frame, -frame, -frame)).isEmpty();
-}
-
-// A status text as the status bar draws it: its ink and the box around that.
-struct DrawnStatus {
-    QString text;
-    QImage image;
-    QRect ink;
-};
-
-// Every status text, drawn once in the status bar's font.
-const std::vector<DrawnStatus>& DrawnStatusTexts() {
-    static const std::vector<DrawnStatus> drawn = [] {
-        std::vector<DrawnStatus> all;
-        for (int code = 0; code <= UINT8_MAX; ++code) {
-            const std::optional<QString> text = StatusText(static_cast<std::uint8_t>(code));
-            if (!text) {
-                continue;
-            }
-            // Wide enough for the longest text, which the bar itself cuts off.
-            QImage image(2 * kStatusBarBounds.width, kStatusBarBounds.height, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.setFont(ToQFont(kStatusBarFont));
-            painter.setPen(Qt::black);
-            painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, *text);
-            painter.end();
-            all.push_back({*text, image, InkBox(image, image.rect())});
-        }
-        return all;
-    }();
-    return drawn;
-}
-
-// The status bar text the keypad window shows in `window`: of all the status texts, the one
-// whose ink, drawn in the status bar's font, matches the ink in the bar best. Empty when the
-// bar shows nothing.
-QString StatusTextShown(const QImage& window) {
-    const QRect bar = ToQRect(kStatusBarBounds);
-    const QRect shown = InkBox(window, bar.adjusted(kFrame, kFrame, -kFrame, -kFrame));
-    if (shown.isEmpty()) {
-        return {};
-    }
-    QString nearest;
-    int fewestMismatches = INT_MAX;
-    for (const DrawnStatus& status : DrawnStatusTexts()) {
-        const int mismatches = InkMismatch(window, shown, status.image, status.ink);
-        if (mismatches < fewestMismatches) {
-            nearest = status.text;
-            fewestMismatches = mismatches;
-        }
-    }
-    return nearest;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -370,7 +276,7 @@ protected:
         doubleClickCentre(*editor, KeyBounds("KeyShift1L"));
         clickCentre(*editor, KeyBounds("KeyA"));
         const auto showsMacro = [](const QImage& shown) {
-            return ShowsInk(shown, ToQRect(kMacroTextBounds), kFrame);
+            return ShowsInk(shown, ToQRect(kMacroTextBounds), kSunkenFrame);
         };
         EXPECT_TRUE(showsMacro(
             screenshotOnceItShows(IsEditorWindow, showsMacro, QStringLiteral("2-editor-composed"))))

@@ -1,0 +1,156 @@
+#include "WaylandDesktop.h"
+
+#include "TestSupport.h"
+#include "Waiting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <grp.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kSocketDeadline = 10s;
+constexpr int kRunMs = 10000;
+// nobody and nogroup on Debian.
+constexpr uid_t kUnprivilegedUid = 65534;
+constexpr gid_t kUnprivilegedGid = 65534;
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+const QString kClientRuntime = QStringLiteral("client-runtime");
+
+} // namespace
+
+WaylandDesktop::~WaylandDesktop() {
+    // The last started first: the compositor goes after its clients.
+    for (auto process = m_processes.rbegin(); process != m_processes.rend(); ++process) {
+        StopProcess(**process);
+    }
+}
+
+std::optional<WaylandDesktop::WindowInfo> WaylandDesktop::windowInfo(const QString&) {
+    return std::nullopt;
+}
+
+WaylandDesktop::User WaylandDesktop::desktopUser() const {
+    if (needsUnprivilegedUser() && ::geteuid() == 0) {
+        return {kUnprivilegedUid, kUnprivilegedGid};
+    }
+    return {::geteuid(), ::getegid()};
+}
+
+void WaylandDesktop::runAsDesktopUser(QProcess& process) const {
+    const User user = desktopUser();
+    if (user.uid == ::geteuid()) {
+        return;
+    }
+    process.setChildProcessModifier([user] {
+        // A child that stays root is refused by the compositor, which then says so in its log.
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) {
+            ::_exit(EXIT_FAILURE);
+        }
+    });
+}
+
+bool WaylandDesktop::prepareFolders() {
+    const User user = desktopUser();
+    // The desktop's user goes through the folder to its runtime folder, which is its alone.
+    return m_dir.isValid() &&
+           QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeGroup |
+                                                   QFile::ExeOther) &&
+           QDir().mkpath(runtimeDir()) &&
+           ::chown(QFile::encodeName(runtimeDir()).constData(), user.uid, user.gid) == 0 &&
+           QFile::setPermissions(runtimeDir(), kOwnerOnly) && QDir().mkpath(path(kClientRuntime)) &&
+           QFile::setPermissions(path(kClientRuntime), kOwnerOnly);
+}
+
+QString WaylandDesktop::logs() const {
+    QString all;
+    for (const QString& log : QDir(m_dir.path()).entryList({QStringLiteral("*.log")})) {
+        QFile file(path(log));
+        if (file.open(QIODevice::ReadOnly)) {
+            all += QStringLiteral("--- %1:\n%2").arg(log, QString::fromLocal8Bit(file.readAll()));
+        }
+    }
+    return all;
+}
+
+QProcessEnvironment WaylandDesktop::clientBaseEnvironment() const {
+    QProcessEnvironment environment = baseEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(kClientRuntime));
+    environment.insert(QStringLiteral("HOME"), QDir::homePath());
+    return environment;
+}
+
+QString WaylandDesktop::waitForWaylandSocket() const {
+    QString socket;
+    WaitUntil(
+        [&] {
+            const QDir folder(runtimeDir());
+            for (const QString& name :
+                 folder.entryList({QStringLiteral("wayland-*")}, QDir::System)) {
+                if (!name.endsWith(QStringLiteral(".lock"))) {
+                    socket = folder.filePath(name);
+                }
+            }
+            return !socket.isEmpty();
+        },
+        kSocketDeadline);
+    return socket;
+}
+
+QString WaylandDesktop::path(const QString& name) const {
+    return m_dir.filePath(name);
+}
+
+QProcessEnvironment WaylandDesktop::baseEnvironment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable :
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS",
+          "HID_SYSROOT", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"}) {
+        environment.remove(QString::fromLatin1(variable));
+    }
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+    environment.insert(QStringLiteral("HOME"), runtimeDir());
+    return environment;
+}
+
+bool WaylandDesktop::startProcess(const QString& program, const QStringList& arguments,
+                                  const QProcessEnvironment& environment, const QString& log) {
+    auto& process = *m_processes.emplace_back(std::make_unique<QProcess>());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(runtimeDir());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(path(log));
+    process.setStandardInputFile(QProcess::nullDevice());
+    runAsDesktopUser(process);
+    process.start(program, arguments);
+    return process.waitForStarted();
+}
+
+std::optional<QByteArray> WaylandDesktop::runProcess(const QString& program,
+                                                     const QStringList& arguments,
+                                                     const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(runtimeDir());
+    runAsDesktopUser(process);
+    process.start(program, arguments);
+    if (!process.waitForFinished(kRunMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        StopProcess(process);
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+QString MissingProgram(const QStringList& programs) {
+    for (const QString& program : programs) {
+        if (QStandardPaths::findExecutable(program).isEmpty()) {
+            return program;
+        }
+    }
+    return {};
+}
