@@ -314,9 +314,8 @@ TEST_P(WaylandEndToEnd, ProgramsAKeyThroughNativeWindows) {
     screenshot(*editor, QStringLiteral("2-editor-composed"));
     click(*editor, ToQRect(kProgramButtonBounds));
 
-    keypad = waitForWindow({kKeypadClientWidth, kKeypadClientHeight});
-    ASSERT_TRUE(keypad) << "the keypad window did not come back";
-    // padprog writes a report only while its acknowledgement box has the keyboard.
+    // padprog writes a report only while its acknowledgement box has the keyboard. The keypad
+    // answers at once, well within the transfer's time-out, as the test does here.
     ASSERT_TRUE(waitForExchange(1)) << "the keyboard did not come back to the keypad window";
     type(kKeyA);
     ASSERT_TRUE(waitForExchange(2)) << "the A typed through the compositor was not taken";
@@ -326,6 +325,8 @@ TEST_P(WaylandEndToEnd, ProgramsAKeyThroughNativeWindows) {
     EXPECT_EQ(readFileBytes(workDir() + "/log/KeyNum8.txt"), "2,04\r\n");
     EXPECT_EQ(readFileBytes(workDir() + "/log/KeyCode8.txt"), "Shift+A\r\n");
     EXPECT_EQ(readFileBytes(workDir() + "/log/LineBuf8.txt"), "7\r\n");
+    keypad = waitForWindow({kKeypadClientWidth, kKeypadClientHeight});
+    ASSERT_TRUE(keypad) << "the keypad window did not come back";
     EXPECT_EQ(waitForStatus(*keypad, QStringLiteral("Program OK")), QStringLiteral("Program OK"));
     screenshot(*keypad, QStringLiteral("3-keypad-program-ok"));
 }
