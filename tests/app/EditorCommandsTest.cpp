@@ -1,5 +1,6 @@
 // The editor's commands: cancel, program, delete all, delete, and closing the window.
 
+#include "ControlLookup.h"
 #include "ProgramFixture.h"
 
 #include "platform/SyntheticInput.h"
@@ -111,7 +112,7 @@ TEST_F(EditorCommandsTest, TheCloseButtonRunsTheCloseHandling) {
     EXPECT_EQ(state().Mod_Lock, 0);
     EXPECT_EQ(state().Mod_Line, 0);
     EXPECT_EQ(editor().NumShape->BrushColor(), clBlack);
-    EXPECT_EQ(editor().keyImage(*findKeyboardKey("KeyShift1L")).Picture().fileName(),
+    EXPECT_EQ(ControlNamed<TImage>(editor(), "KeyShift1L").Picture().fileName(),
               m_dir.file("BMP/l_shift.gif"));
     EXPECT_EQ(keypad().Memo1->Lines().Count(), 0);
     EXPECT_TRUE(keypad().Memo1->Focused());
@@ -313,7 +314,7 @@ TEST_F(EditorCommandsTest, ClosingResetsTheModifierPicturesInItsOrder) {
     ASSERT_EQ(errors.messages().size(), 1);
     EXPECT_TRUE(errors.messages()[0].contains("l_shift.gif"));
     const auto pictureOf = [this](std::string_view name) {
-        return QFileInfo(editor().keyImage(*findKeyboardKey(name)).Picture().fileName()).fileName();
+        return QFileInfo(ControlNamed<TImage>(editor(), name).Picture().fileName()).fileName();
     };
     EXPECT_EQ(pictureOf("KeyCtrl1L"), "l_ctrl.gif");
     EXPECT_EQ(pictureOf("KeyAlt1L"), "l_alt.gif");

@@ -6,8 +6,8 @@
 #include "editor/TForm2.h"
 #include "keypad/TForm1.h"
 #include "keypad/WorkingDirectory.h"
-#include "platform/SyntheticInput.h"
 
+#include "ControlLookup.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -65,13 +65,10 @@ TEST_P(WorkingDirectoryNameTest, TheProgramUsesTheFilesOfItsOwnFolder) {
     keypad.Show();
     EXPECT_EQ(QByteArray::fromStdString(program.state().AppPath), work);
 
-    const KeypadKey& key10 = kKeypadKeys[1];
-    ASSERT_EQ(key10.name, "Key_10");
-    SyntheticInput::ClickAt(keypad, key10.left + kKeySize / 2, key10.top + kKeySize / 2);
+    ClickControl(keypad, "Key_10");
     ASSERT_TRUE(editor.Visible());
     EXPECT_EQ(editor.KeyCodex->Text(), "ab");
-    const KeyboardKey& q = *findKeyboardKey("KeyQ");
-    SyntheticInput::ClickAt(editor, q.x + q.width / 2, q.y + q.height / 2);
+    ClickControl(editor, "KeyQ");
     program.state().Dev_Found = 1; // as if the keypad had been found
     editor.SpeedButton2->Click();
     EXPECT_FALSE(editor.Visible());
