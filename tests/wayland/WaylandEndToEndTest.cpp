@@ -5,6 +5,7 @@
 // compositor, with their real key codes. Real time passes, so every wait has a deadline.
 
 #include "ControlLookup.h"
+#include "MutterDesktop.h"
 #include "SimulatedKeypadProcess.h"
 #include "StatusBarText.h"
 #include "SwayDesktop.h"
@@ -268,7 +269,7 @@ protected:
     QString waitForStatus(const QRect& keypad, const QString& expected) {
         QString shown;
         WaitUntil([&] { return (shown = StatusTextShown(capture(keypad), scale())) == expected; },
-                  kExchangeDeadline);
+                  kWindowDeadline);
         return shown;
     }
 
@@ -333,7 +334,8 @@ TEST_P(WaylandEndToEnd, ProgramsAKeyThroughNativeWindows) {
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandEndToEnd,
                          ::testing::Values(Scenario{"Sway", Make<SwayDesktop>, kScaleOne},
-                                           Scenario{"SwayAtScale2", Make<SwayDesktop>, kScaleTwo}),
+                                           Scenario{"SwayAtScale2", Make<SwayDesktop>, kScaleTwo},
+                                           Scenario{"Mutter", Make<MutterDesktop>, kScaleOne}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
