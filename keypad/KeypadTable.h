@@ -3,6 +3,8 @@
 // The keypad picture of the main window: 23 key images in a grid of four columns and six rows,
 // and the legends laid over them. Each programmable key stands for one slot per mode.
 
+#include "platform/Types.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -69,6 +71,8 @@ struct KeypadLegend {
     int left, top;
     int fontHeight;  // pixels
     bool modeLegend; // shown in "MOD0" only; the others are always shown
+    // Every legend is white bold Tahoma, of its row's height.
+    TFont font() const { return TFont{QStringLiteral("Tahoma"), fontHeight, true, clWhite}; }
 };
 
 inline constexpr std::array<KeypadLegend, 26> kKeypadLegends = {{

@@ -121,7 +121,7 @@ void TForm1::buildControls() {
         const KeypadLegend& row = kKeypadLegends[i];
         TLabel& label = Make<TLabel>();
         label.SetName(fromUtf8View(row.name));
-        label.SetFont(TFont{QStringLiteral("Tahoma"), row.fontHeight, true, clWhite});
+        label.SetFont(row.font());
         label.SetTransparent(true);
         label.SetCursor(row.name == "Label31" ? TCursor::crMultiDrag : TCursor::crNo);
         label.SetBounds(row.left, row.top, 0, 0);
