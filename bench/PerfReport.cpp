@@ -1,20 +1,23 @@
 // padprog_perf_report: the figures of the program's speed targets, measured side by side.
 //
-//   padprog_perf_report [--pairs N] [--no-micro]
+//   padprog_perf_report [--rounds N] [--platform offscreen|xvfb]... [--no-micro]
 //
-// Start-up: padprog's start (padprog_startup_probe) and a bare Qt window of the keypad
-// window's size that also waits 100 ms (padprog_bare_window), both offscreen, run in N
-// alternating pairs; the medians of the time from starting the process to the first paint,
-// of the CPU time and of the peak resident set, and their ratios. Each figure is taken at the
-// same point of both programs: their first paint, or their whole run (start, first paint,
+// Start-up: padprog's start (padprog_startup_probe) and two baselines built with the same
+// flags: a bare Qt window of the keypad window's size that also waits 100 ms
+// (padprog_bare_window), and the same window drawing the keypad window's legends in their
+// faces (padprog_legends_window). The three are run in N rounds, each in another order, on
+// each platform: offscreen, and on a real X server (an Xvfb the report starts, without a
+// window manager); the medians of the time from starting the process to the first paint, of
+// the CPU time and of the peak resident set, and their ratios. Each figure is taken at the
+// same point of all programs: their first paint, or their whole run (start, first paint,
 // exit), in which padprog's start-up also creates the editor, right after its first paint.
-// The whole run is what the targets are set on: a program pays for the font configuration
-// when it first lays out text, and a bare Qt 6.4 window, which has no text, pays for it at its
-// exit instead (Qt's font database sets the configuration up there to release it).
+// A program pays for the font configuration when it first lays out text; a bare Qt 6.4
+// window, which has no text, pays for it at its exit offscreen instead (Qt's font database
+// sets the configuration up there to release it).
 // First editor opening: the click on a keypad key until the editor is drawn, in N runs of a
-// fresh program. Then the medians of the in-process benchmarks of padprog_bench, their
-// repetitions interleaved at random so that a change in the machine's load falls on both a
-// benchmark and its baseline.
+// fresh program, offscreen. Then the medians of the in-process benchmarks of padprog_bench,
+// their repetitions interleaved at random so that a change in the machine's load falls on both
+// a benchmark and its baseline.
 
 #include "ProbeReport.h"
 
@@ -33,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -43,12 +47,13 @@
 
 namespace {
 
-constexpr int kDefaultPairs = 30;
-constexpr int kWarmUpPairs = 3;
+constexpr int kDefaultRounds = 30;
+constexpr int kWarmUpRounds = 3;
 constexpr int kMicroRepetitions = 9;
 constexpr double kNsPerMs = 1e6;
 constexpr double kUsPerMs = 1e3;
 constexpr double kKiBPerMiB = 1024.0;
+const QStringList kPlatformNames{QStringLiteral("offscreen"), QStringLiteral("xvfb")};
 
 struct Mark {
     long long atNs = 0;
@@ -76,13 +81,23 @@ struct ProbeRun {
     }
 };
 
+// Where the probes show their windows: Qt's platform, and the X display it connects to.
+struct Platform {
+    const char* name; // in the report
+    std::string qpa;  // QT_QPA_PLATFORM
+    std::string display;
+};
+
+const Platform kOffscreen{"offscreen", "offscreen", {}};
+
 class Probes {
 public:
     Probes(QString directory, QString workDir, QString hidRoot)
         : m_directory(std::move(directory)), m_workDir(std::move(workDir)),
           m_hidRoot(std::move(hidRoot)) {}
 
-    ProbeRun run(const char* program, const std::vector<const char*>& arguments) const {
+    ProbeRun run(const char* program, const std::vector<const char*>& arguments,
+                 const Platform& platform) const {
         const std::string path = (m_directory + u'/' + QLatin1String(program)).toStdString();
         const std::string workDir = m_workDir.toStdString();
         const std::string hidRoot = m_hidRoot.toStdString();
@@ -93,8 +108,8 @@ public:
         }
         const UniqueFd readEnd(output[0]);
         UniqueFd writeEnd(output[1]);
-        // What the probe says on standard error (Qt's notes on the offscreen platform) is
-        // shown only if it fails.
+        // What the probe says on standard error (Qt's notes on the platform) is shown only if
+        // it fails.
         const std::unique_ptr<FILE, int (*)(FILE*)> errors(std::tmpfile(), &std::fclose);
         if (!errors) {
             throw std::runtime_error("tmpfile failed");
@@ -108,7 +123,10 @@ public:
             if (chdir(workDir.c_str()) != 0) {
                 _exit(127);
             }
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("QT_QPA_PLATFORM", platform.qpa.c_str(), 1);
+            if (!platform.display.empty()) {
+                setenv("DISPLAY", platform.display.c_str(), 1);
+            }
             setenv("HID_SYSROOT", hidRoot.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(path.c_str())};
             for (const char* argument : arguments) {
@@ -179,51 +197,98 @@ struct StartFigures {
     }
 };
 
-// A figure of both programs and their ratio, with the target set on that ratio if any.
-void printRow(const char* what, const char* unit, const std::vector<double>& program,
-              const std::vector<double>& bare, const char* target = "") {
-    const double p = median(program);
-    const double b = median(bare);
-    std::printf("| %s | %.1f %s | %.1f %s | %.2fx | %s |\n", what, p, unit, b, unit, p / b, target);
+// The programs of the start-up figures, padprog first, then its baselines.
+constexpr std::array<const char*, 3> kStartPrograms{"padprog_startup_probe", "padprog_bare_window",
+                                                    "padprog_legends_window"};
+
+// A figure of the three programs and padprog's ratio to each baseline, with the target set on
+// one of those ratios if any.
+void printRow(const char* what, const char* unit, std::vector<double> StartFigures::*figure,
+              const std::array<StartFigures, kStartPrograms.size()>& figures,
+              const char* target = "") {
+    const double program = median(figures[0].*figure);
+    const double bare = median(figures[1].*figure);
+    const double legends = median(figures[2].*figure);
+    std::printf("| %s | %.1f %s | %.1f %s | %.2fx | %.1f %s | %.2fx | %s |\n", what, program, unit,
+                bare, unit, program / bare, legends, unit, program / legends, target);
 }
 
-void reportStartUp(const Probes& probes, int pairs) {
-    StartFigures program;
-    StartFigures bare;
-    for (int i = 0; i < kWarmUpPairs + pairs; ++i) {
-        // Alternate who goes first, so neither always runs on a cache the other warmed.
-        const bool programFirst = i % 2 == 0;
-        ProbeRun a;
-        ProbeRun b;
-        if (programFirst) {
-            a = probes.run("padprog_startup_probe", {});
-            b = probes.run("padprog_bare_window", {});
-        } else {
-            b = probes.run("padprog_bare_window", {});
-            a = probes.run("padprog_startup_probe", {});
-        }
-        if (i >= kWarmUpPairs) {
-            program.add(a);
-            bare.add(b);
+void reportStartUp(const Probes& probes, const Platform& platform, int rounds) {
+    std::array<StartFigures, kStartPrograms.size()> figures;
+    for (int i = 0; i < kWarmUpRounds + rounds; ++i) {
+        // Each round starts with the next program, so that none always runs on a cache (or a
+        // machine's state) the one before it left.
+        for (std::size_t n = 0; n < kStartPrograms.size(); ++n) {
+            const std::size_t which = (static_cast<std::size_t>(i) + n) % kStartPrograms.size();
+            const ProbeRun run = probes.run(kStartPrograms[which], {}, platform);
+            if (i >= kWarmUpRounds) {
+                figures[which].add(run);
+            }
         }
     }
-    std::printf("Start-up, offscreen, medians of %d alternating pairs\n\n", pairs);
-    std::printf("| figure | padprog | bare Qt window | ratio | target |\n|---|---|---|---|---|\n");
-    printRow("start to first paint", "ms", program.firstPaintMs, bare.firstPaintMs,
-             "at most 1.15x");
-    printRow("CPU to first paint", "ms", program.firstPaintCpuMs, bare.firstPaintCpuMs);
-    printRow("CPU, whole run (start, first paint, exit)", "ms", program.wholeRunCpuMs,
-             bare.wholeRunCpuMs, "at most 1.3x");
-    printRow("peak RSS at first paint", "MiB", program.firstPaintRssMiB, bare.firstPaintRssMiB);
-    printRow("peak RSS, whole run", "MiB", program.wholeRunRssMiB, bare.wholeRunRssMiB,
-             "at most 1.2x");
+    std::printf("Start-up, %s, medians of %d rounds in turn\n\n", platform.name, rounds);
+    std::printf("| figure | padprog | bare Qt window | ratio | legends window | ratio | target "
+                "|\n|---|---|---|---|---|---|---|\n");
+    printRow("start to first paint", "ms", &StartFigures::firstPaintMs, figures,
+             "bare window: at most 1.15x");
+    printRow("CPU to first paint", "ms", &StartFigures::firstPaintCpuMs, figures);
+    printRow("CPU, whole run (start, first paint, exit)", "ms", &StartFigures::wholeRunCpuMs,
+             figures);
+    printRow("peak RSS at first paint", "MiB", &StartFigures::firstPaintRssMiB, figures);
+    printRow("peak RSS, whole run", "MiB", &StartFigures::wholeRunRssMiB, figures,
+             "bare window: at most 1.2x");
     std::printf("\n");
 }
+
+// A virtual X server of the report's own, on a display number it picks itself, stopped with
+// this object. Without a window manager, as a test display.
+class XvfbServer {
+public:
+    XvfbServer() {
+        m_server.setProgram(QStringLiteral("Xvfb"));
+        // The server writes its display number and a line break to standard output once it
+        // takes connections.
+        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
+                               QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")});
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start();
+        QByteArray number;
+        while (!number.endsWith('\n') && m_server.waitForReadyRead(kStartTimeMs)) {
+            number += m_server.readAllStandardOutput();
+        }
+        if (number.trimmed().isEmpty()) {
+            throw std::runtime_error("Xvfb did not start: " +
+                                     (m_server.error() == QProcess::FailedToStart
+                                          ? m_server.errorString().toStdString()
+                                          : std::string("it gave no display number")));
+        }
+        m_display = ":" + number.trimmed().toStdString();
+    }
+    ~XvfbServer() {
+        m_server.terminate();
+        if (!m_server.waitForFinished(kStopTimeMs)) {
+            m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    const std::string& display() const { return m_display; }
+
+private:
+    static constexpr int kStartTimeMs = 10'000;
+    static constexpr int kStopTimeMs = 5'000;
+    QProcess m_server;
+    std::string m_display;
+};
 
 void reportEditorOpening(const Probes& probes, int runs) {
     std::vector<double> openingMs;
     for (int i = 0; i < runs; ++i) {
-        const ProbeRun run = probes.run("padprog_startup_probe", {"--open-editor"});
+        const ProbeRun run = probes.run("padprog_startup_probe", {"--open-editor"}, kOffscreen);
         openingMs.push_back(
             static_cast<double>(run.mark("editor_drawn").atNs - run.mark("editor_click").atNs) /
             kNsPerMs);
@@ -304,18 +369,26 @@ void reportMicroBenchmarks(const QString& directory) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    int pairs = kDefaultPairs;
+    int rounds = kDefaultRounds;
     bool micro = true;
+    QStringList platforms;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == u"--pairs" && i + 1 < arguments.size()) {
-            pairs = std::max(1, arguments[++i].toInt());
+        if (arguments[i] == u"--rounds" && i + 1 < arguments.size()) {
+            rounds = std::max(1, arguments[++i].toInt());
+        } else if (arguments[i] == u"--platform" && i + 1 < arguments.size() &&
+                   kPlatformNames.contains(arguments[i + 1])) {
+            platforms << arguments[++i];
         } else if (arguments[i] == u"--no-micro") {
             micro = false;
         } else {
-            std::fprintf(stderr, "usage: padprog_perf_report [--pairs N] [--no-micro]\n");
+            std::fprintf(stderr, "usage: padprog_perf_report [--rounds N] "
+                                 "[--platform offscreen|xvfb]... [--no-micro]\n");
             return 2;
         }
+    }
+    if (platforms.isEmpty()) {
+        platforms = kPlatformNames;
     }
     try {
         QTemporaryDir workDir;
@@ -326,8 +399,14 @@ int main(int argc, char** argv) {
         }
         const QString directory = QCoreApplication::applicationDirPath();
         const Probes probes(directory, workDir.path(), hidRoot.path());
-        reportStartUp(probes, pairs);
-        reportEditorOpening(probes, pairs);
+        if (platforms.contains(u"offscreen")) {
+            reportStartUp(probes, kOffscreen, rounds);
+        }
+        if (platforms.contains(u"xvfb")) {
+            const XvfbServer server;
+            reportStartUp(probes, Platform{"on Xvfb (xcb)", "xcb", server.display()}, rounds);
+        }
+        reportEditorOpening(probes, rounds);
         if (micro) {
             reportMicroBenchmarks(directory);
         }
