@@ -65,7 +65,8 @@ TForm1::TForm1(SharedState& state, HidRoots roots, DeviceIo& io)
     buildControls();
     SetDoubleBuffered(true);
     m_state.AppPath = GetCurrentDir();
-    Sleep(kKeypadStartupWaitMs);
+    // The wait fits the legends to their captions, which showing the window would do after it.
+    SleepAfterDoing(kKeypadStartupWaitMs, [this] { SettleControls(); });
     // A save that a crash cut short is completed, or undone, before any slot is read.
     RecoverSlotFolder(m_state.AppPath);
     Load_Key();

@@ -64,6 +64,7 @@ protected:
     TControl(TForm& owner, QWidget* widget);
     // Brings a size the control has put off working out up to date (see TLabel).
     virtual void settleSize() const {}
+    friend class TForm; // settles its controls' sizes
 
 private:
     TForm& m_owner;

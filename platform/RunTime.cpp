@@ -69,6 +69,12 @@ void Sleep(unsigned milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+void SleepAfterDoing(unsigned milliseconds, const std::function<void()>& work) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    work();
+    std::this_thread::sleep_until(end);
+}
+
 FilePath::FilePath(const QString& path) : m_bytes(QFile::encodeName(path)) {}
 
 QString FilePath::text() const {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ QString IntToHex(unsigned long long value, int digits);
 
 // Blocks the calling thread for `milliseconds`.
 void Sleep(unsigned milliseconds);
+// Blocks the calling thread for `milliseconds` in all, the first part of which `work` uses:
+// as long as Sleep(milliseconds) when `work` takes less, as long as `work` when it takes more.
+void SleepAfterDoing(unsigned milliseconds, const std::function<void()>& work);
 
 // A path as the file calls take it: the file system's own bytes, used exactly as they are, so
 // a folder whose name is not valid text in the locale's encoding still names the right files.

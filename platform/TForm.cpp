@@ -52,6 +52,14 @@ void TForm::DeferControls(std::function<void()> make) {
     m_deferred = {std::move(make), m_controls.size()};
 }
 
+void TForm::SettleControls() const {
+    for (const auto& control : m_controls) {
+        if (control->Visible()) {
+            control->settleSize();
+        }
+    }
+}
+
 void TForm::MakeDeferredControls() const {
     if (!m_deferred.make) {
         return;

@@ -39,6 +39,10 @@ public:
     // batch at a time.
     void DeferControls(std::function<void()> make);
     void MakeDeferredControls() const;
+    // Works out now what the controls that are not hidden would work out when the window is
+    // first shown (a label fits its caption), so that the showing does not have to. What
+    // changes later is worked out again as it is on a shown window.
+    void SettleControls() const;
 
     QString Caption() const;
     void SetCaption(const QString& caption);

@@ -146,6 +146,25 @@ TEST(TForm, DeferredControlsAreMadeOnceWhenFirstNeededInTheirPlace) {
     form.Hide();
 }
 
+// Settling fits a label to its caption before the window is shown, as showing it would; a
+// hidden label is left to be fitted once shown (its caption's face may never be needed).
+TEST(TForm, SettlingFitsTheLabelsThatAreNotHiddenBeforeTheWindowIsShown) {
+    TForm form;
+    TLabel& shown = form.Make<TLabel>();
+    TLabel& hidden = form.Make<TLabel>();
+    hidden.SetVisible(false);
+    for (TLabel* label : {&shown, &hidden}) {
+        label->SetCaption("NumLock");
+    }
+    const QSize unfitted = hidden.widget()->size();
+    QLabel reference("NumLock");
+    reference.setFont(shown.widget()->font());
+
+    form.SettleControls();
+    EXPECT_EQ(shown.widget()->size(), reference.sizeHint());
+    EXPECT_EQ(hidden.widget()->size(), unfitted);
+}
+
 TEST(TForm, CloseRunsTheCloseEventWhichMayKeepTheWindowOpen) {
     TForm form;
     TCloseAction answer = TCloseAction::caNone;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -52,6 +53,16 @@ TEST(IntToHex, PadsAndUsesUpperCase) {
 
 // Only the program's own path literals are written the Windows way; the working directory's
 // name is used byte for byte, backslashes and bytes that are no text in the locale included.
+// The work is done within the wait, which lasts at least as long as asked for all the same.
+TEST(SleepAfterDoing, DoesTheWorkOnceAndWaitsTheWholeTime) {
+    constexpr unsigned kWaitMs = 20;
+    int works = 0;
+    const auto start = std::chrono::steady_clock::now();
+    SleepAfterDoing(kWaitMs, [&] { ++works; });
+    EXPECT_EQ(works, 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWaitMs));
+}
+
 TEST(FilePathOf, TurnsOnlyTheRelativePartsBackslashesIntoSlashes) {
     const struct {
         const char* appPath;
