@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <csignal>
+#include <cstdlib>
 #include <grp.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -41,14 +44,15 @@ WaylandDesktop::User WaylandDesktop::desktopUser() const {
     return {::geteuid(), ::getegid()};
 }
 
-void WaylandDesktop::runAsDesktopUser(QProcess& process) const {
+void WaylandDesktop::prepareChild(QProcess& process) const {
     const User user = desktopUser();
-    if (user.uid == ::geteuid()) {
-        return;
-    }
-    process.setChildProcessModifier([user] {
+    const bool switchUser = user.uid != ::geteuid();
+    process.setChildProcessModifier([user, switchUser] {
+        // A test that crashes or is killed at its time-out takes its desktop with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // A child that stays root is refused by the compositor, which then says so in its log.
-        if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) {
+        if (switchUser &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0)) {
             ::_exit(EXIT_FAILURE);
         }
     });
@@ -125,7 +129,7 @@ bool WaylandDesktop::startProcess(const QString& program, const QStringList& arg
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(path(log));
     process.setStandardInputFile(QProcess::nullDevice());
-    runAsDesktopUser(process);
+    prepareChild(process);
     process.start(program, arguments);
     return process.waitForStarted();
 }
@@ -136,7 +140,7 @@ std::optional<QByteArray> WaylandDesktop::runProcess(const QString& program,
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(runtimeDir());
-    runAsDesktopUser(process);
+    prepareChild(process);
     process.start(program, arguments);
     if (!process.waitForFinished(kRunMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {

@@ -100,7 +100,8 @@ protected:
     User desktopUser() const;
 
 private:
-    void runAsDesktopUser(QProcess& process) const;
+    // The desktop's processes run as desktopUser() and end with the test's process.
+    void prepareChild(QProcess& process) const;
 
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<QProcess>> m_processes;
