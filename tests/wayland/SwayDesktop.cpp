@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,16 +51,18 @@ std::optional<QString> SwayDesktop::start(const DesktopOutput& output) {
         return QStringLiteral("no folders");
     }
     // Focus moves only by clicks and by the windows themselves, as the tests check.
-    writeFileBytes(path(QStringLiteral("sway.config")),
-                   QStringLiteral("output * mode %1x%2 scale %3 bg %4 solid_color\n"
-                                  "xwayland disable\n"
-                                  "focus_follows_mouse no\n")
-                       .arg(output.pixels.width())
-                       .arg(output.pixels.height())
-                       .arg(output.scale)
-                       .arg(QColor(kBackground).name())
-                       .toUtf8());
-    if (!startProcess(QStringLiteral("sway"), {QStringLiteral("--config"), path("sway.config")},
+    const QString config = path(QStringLiteral("sway.config"));
+    writeFileBytes(config, QStringLiteral("output * mode %1x%2 scale %3 bg %4 solid_color\n"
+                                          "xwayland disable\n"
+                                          "focus_follows_mouse no\n")
+                               .arg(output.pixels.width())
+                               .arg(output.pixels.height())
+                               .arg(output.scale)
+                               .arg(QColor(kBackground).name())
+                               .toUtf8());
+    // sway may run as another user, whatever the test's umask.
+    QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    if (!startProcess(QStringLiteral("sway"), {QStringLiteral("--config"), config},
                       compositorEnvironment(), QStringLiteral("sway.log"))) {
         ADD_FAILURE() << "sway did not start";
         return QStringLiteral("sway did not start");
