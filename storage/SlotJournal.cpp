@@ -4,7 +4,7 @@
 #include "storage/UnconfirmedSlots.h"
 
 #include <QCryptographicHash>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <sys/stat.h>
@@ -20,12 +20,33 @@ const QByteArray kFileTag = "file ";
 const QByteArray kEndTag = "end ";
 constexpr int kFileFields = 4; // temporary, target, size, hash
 
-// A slot file's name as the temporary files of earlier versions had it: the name and six
-// random characters.
-const QRegularExpression& earlierTemporaryName() {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(KeyCode|KeyNum|LineBuf)[0-9]+\\.txt\\.[A-Za-z0-9]{6}$"));
-    return pattern;
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isAsciiLetterOrDigit(char c) {
+    return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A slot file's name as the temporary files of earlier versions had it: the name, a dot and
+// six random letters or digits ("KeyCode8.txt.a1B2c3"). Read by hand: a regular expression
+// would load and compile its engine at every start of the window program.
+bool isEarlierTemporaryName(const QByteArray& name) {
+    constexpr qsizetype kRandomLength = 6;
+    const QByteArray extension = ".txt.";
+    const qsizetype random = name.size() - kRandomLength;
+    if (random <= 0 || !std::all_of(name.begin() + random, name.end(), isAsciiLetterOrDigit) ||
+        !name.first(random).endsWith(extension)) {
+        return false;
+    }
+    const QByteArray stemAndSlot = name.first(random - extension.size());
+    for (const QByteArray stem : {"KeyCode", "KeyNum", "LineBuf"}) {
+        if (stemAndSlot.startsWith(stem)) {
+            const QByteArray slot = stemAndSlot.sliced(stem.size());
+            return !slot.isEmpty() && std::all_of(slot.begin(), slot.end(), isAsciiDigit);
+        }
+    }
+    return false;
 }
 
 FilePath slotFolder(const AnsiString& appPath) {
@@ -163,7 +184,7 @@ void removeLeftovers(const AnsiString& appPath, SlotRecovery& recovery) {
         FilePathOf(appPath, ""), [&](const QByteArray& target) { return target == record; },
         recovery);
     for (const QByteArray& name : FolderEntries(folder)) {
-        if (earlierTemporaryName().match(QString::fromLatin1(name)).hasMatch()) {
+        if (isEarlierTemporaryName(name)) {
             recovery.earlierTemporary << inFolder(folder, name).text();
         }
     }

@@ -157,6 +157,26 @@ TEST_F(SlotJournalTest, RecoveryRemovesOnlyItsOwnLeftovers) {
     EXPECT_TRUE(recovery.completed.isEmpty() && recovery.undone.isEmpty());
 }
 
+// An earlier version's temporary file is named by its whole name: a slot file's name, a dot
+// and six letters or digits.
+TEST_F(SlotJournalTest, EarlierTemporaryFilesAreKnownByTheirWholeName) {
+    const QStringList earlier = {"KeyCode8.txt.a1B2c3", "KeyNum40.txt.ZZZZZZ",
+                                 "LineBuf0.txt.000000"};
+    const QStringList others = {"KeyCode.txt.abcdef",   "KeyCode8.txt.abcde",
+                                "KeyCode8.txt.abcdefg", "KeyCode8.txt.ab-def",
+                                "Keycode8.txt.abcdef",  "KeyCode8a.txt.abcdef",
+                                "KeyCode8.dat.abcdef",  "xKeyCode8.txt.abcdef"};
+    QStringList expected;
+    for (const QString& name : earlier + others) {
+        writeFileBytes(m_dir.slotFile(name), "x");
+        if (earlier.contains(name)) {
+            expected << m_dir.slotFile(name);
+        }
+    }
+    expected.sort();
+    EXPECT_EQ(RecoverSlotFolder(appPath()).earlierTemporary, expected);
+}
+
 TEST_F(SlotJournalTest, TheRecordOfUnconfirmedSlotsGoesWhenAllAreConfirmed) {
     const QString record = m_dir.file("unconfirmed-slots.txt");
     MarkSlotsUnconfirmed(appPath(), {41, 8, 8});
