@@ -262,6 +262,34 @@ inline std::string accessibleKeyName(const KeyboardKey& key) {
     return std::string(letter ? key.alternateText : key.baseText);
 }
 
+// The HID usage a key's code string carries (the decimal number after its comma), or -1 for a
+// key that composes no stroke.
+constexpr int usageOfCodeString(std::string_view codeString) {
+    constexpr int kDecimalBase = 10;
+    if (codeString.size() < 2 || codeString.front() != ',') {
+        return -1;
+    }
+    int usage = 0;
+    for (const char digit : codeString.substr(1)) {
+        if (digit < '0' || digit > '9') {
+            return -1;
+        }
+        usage = usage * kDecimalBase + (digit - '0');
+    }
+    return usage;
+}
+
+// The first key image that sends `usage`, or nullptr when none does. Where two keys send one
+// usage (the two Enter keys, the two Windows keys) their texts are the same.
+constexpr const KeyboardKey* findKeyOfUsage(int usage) {
+    for (const KeyboardKey& key : kKeyboardKeys) {
+        if (usageOfCodeString(key.codeString) == usage) {
+            return &key;
+        }
+    }
+    return nullptr;
+}
+
 // The row of the key image called `name`, or nullptr when no image has that name.
 constexpr const KeyboardKey* findKeyboardKey(std::string_view name) {
     for (const KeyboardKey& key : kKeyboardKeys) {
