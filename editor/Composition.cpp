@@ -1,6 +1,7 @@
 // Composition of one stroke from a key's texts: display segment, stroke line and hex line.
 
 #include "editor/ModifierBits.h"
+#include "editor/StrokeText.h"
 #include "editor/TForm2.h"
 
 #include "device/ProgRecord.h"
@@ -9,40 +10,8 @@
 
 namespace {
 
-// HID usages that choose their text by their own rule.
-constexpr int kFirstLetter = 4;   // a
-constexpr int kLastLetter = 29;   // z
-constexpr int kFirstPadCode = 89; // numeric-pad 1
-constexpr int kLastPadCode = 99;  // numeric-pad decimal point
-constexpr int kUsageMask = 0xFF;  // the stroke carries the usage's low byte
+constexpr int kUsageMask = 0xFF; // the stroke carries the usage's low byte
 constexpr int kHexDigits = 2;
-
-// The prefix of a stroke, built bit by bit in this order. A Ctrl bit starts the prefix afresh,
-// so right Ctrl drops whatever the left-hand keys put there.
-struct PrefixRule {
-    std::uint8_t bit;
-    const char* word;
-    bool startsAfresh;
-};
-constexpr PrefixRule kPrefixRules[] = {
-    {ModBit::LeftCtrl, "Ctrl+", true},     {ModBit::LeftShift, "Shift+", false},
-    {ModBit::LeftAlt, "Alt+", false},      {ModBit::RightCtrl, "Ctrl+", true},
-    {ModBit::RightShift, "Shift+", false}, {ModBit::RightAlt, "Alt+", false},
-};
-
-QString strokePrefix(std::uint8_t modFlags) {
-    QString prefix;
-    for (const PrefixRule& rule : kPrefixRules) {
-        if ((modFlags & rule.bit) == 0) {
-            continue;
-        }
-        if (rule.startsAfresh) {
-            prefix.clear();
-        }
-        prefix += QLatin1String(rule.word);
-    }
-    return prefix;
-}
 
 // The usage after the code string's first comma, reduced to a byte. Throws ConvertError.
 std::uint8_t usageOf(const QString& codeString) {
@@ -51,13 +20,6 @@ std::uint8_t usageOf(const QString& codeString) {
         throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(codeString));
     }
     return static_cast<std::uint8_t>(StrToInt(QStringView(codeString).mid(comma + 1)) & kUsageMask);
-}
-
-bool isLetter(int usage) {
-    return usage >= kFirstLetter && usage <= kLastLetter;
-}
-bool isPadCode(int usage) {
-    return usage >= kFirstPadCode && usage <= kLastPadCode;
 }
 
 } // namespace
@@ -72,22 +34,13 @@ void TForm2::Spec_Key_Prc(QString baseText, QString alternateText, QString codeS
 
     removeModifierLine();
 
-    QString strokeText = strokePrefix(s.Mod_Flags);
-    const bool shift = (s.Mod_Flags & ModBit::AnyShift) != 0;
-    if (isPadCode(usage) && (s.Mod_Flags & ModBit::NumLock) != 0) {
-        strokeText += baseText;
-    } else if (isLetter(usage) && (shift || (s.Mod_Flags & ModBit::RightCtrl) != 0)) {
-        strokeText += alternateText;
-    } else if (shift) {
-        strokeText += alternateText;
-    } else if (isPadCode(usage)) {
-        strokeText += alternateText;
+    const QString strokeText = StrokeText(s.Mod_Flags, usage, baseText, alternateText);
+    // A numeric-pad key that shows its function (NumLock off, no Shift) prepares an Alt code.
+    if (IsPadUsage(usage) && (s.Mod_Flags & (ModBit::NumLock | ModBit::AnyShift)) == 0) {
         s.Mod_Text = QStringLiteral("Alt+");
-    } else {
-        strokeText += baseText;
     }
 
-    if (!isPadCode(usage)) {
+    if (!IsPadUsage(usage)) {
         s.Alt_Code = 0;
     }
 
