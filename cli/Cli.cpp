@@ -41,6 +41,12 @@ int RunCli(const QStringList& arguments, CliSystem& system) {
     case CliCommand::Doctor:
         status = RunDoctor(line, system);
         break;
+    case CliCommand::Export:
+        status = RunExport(line, system);
+        break;
+    case CliCommand::Import:
+        status = RunImport(line, system);
+        break;
     case CliCommand::None:
         break;
     }

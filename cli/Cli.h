@@ -19,6 +19,7 @@ struct CliSystem {
     HidRoots roots;                          // where the keypad is looked for
     DeviceIo* io = nullptr;                  // device access; not owned
     QString defaultWorkDir;                  // the working directory without --dir
+    QString pictureSetDir;                   // holds BMP/, for preparing a working directory
     std::chrono::milliseconds ackTimeout{0}; // how long a slot's acknowledgements may take
     QString systemRoot;                      // prefix of the udev rule folders (HID_SYSROOT)
     uid_t user = 0;                          // the user whose access is checked

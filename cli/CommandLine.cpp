@@ -19,6 +19,8 @@ constexpr const char* kToolHelp =
     "  list      show every slot of the working directory and its macro\n"
     "  program   send the stored macros of slots to the keypad\n"
     "  doctor    check the set-up and say what to do\n"
+    "  export    write the macros as one YAML document, to keep, share or edit\n"
+    "  import    write the slots of such a document into the working directory\n"
     "\n"
     "The working directory is $XDG_DATA_HOME/padprog (default ~/.local/share/padprog), the\n"
     "one the padprog command prepares; --dir DIR names another. HID_SYSROOT moves the search\n"
@@ -26,7 +28,8 @@ constexpr const char* kToolHelp =
     "\n"
     "Every command that reads slots first completes a save of slots that was cut short (a\n"
     "program killed part-way), or removes what it left; program records which slots the keypad\n"
-    "acknowledged (unconfirmed-slots.txt in the working directory). Nothing else is written.\n"
+    "acknowledged (unconfirmed-slots.txt in the working directory). Only import writes slot\n"
+    "files.\n"
     "\n"
     "exit status:\n"
     "  0  success\n"
@@ -35,7 +38,14 @@ constexpr const char* kToolHelp =
     "  3  no keypad found\n"
     "  4  no permission to open the keypad\n"
     "  5  the keypad did not acknowledge a slot\n"
-    "  6  slot files missing, unreadable or with problems\n";
+    "  6  slot files missing, unreadable or with problems\n"
+    "  7  import: the document is refused (nothing is written)\n"
+    "\n"
+    "export and import keep a keypad's macros in one readable file: each slot's text lines,\n"
+    "its strokes by name (LShift+A, RCtrl+KP7, LWin, NumLock+KP1) and its files' encoding,\n"
+    "so that import writes back the very bytes export read. A slot may give its strokes\n"
+    "alone; its text is then what the editor shows for them. 'padprog-cli export --help' and\n"
+    "'padprog-cli import --help' tell more; the README shows the whole form.\n";
 
 constexpr const char* kListHelp =
     "Usage: padprog-cli list [--dir DIR]\n"
@@ -77,6 +87,31 @@ constexpr const char* kDoctorHelp =
     "  4  no permission to open the keypad's nodes\n"
     "  6  slot files missing or unreadable\n";
 
+constexpr const char* kExportHelp =
+    "Usage: padprog-cli export [SLOT...] [-o FILE] [--dir DIR]\n"
+    "Writes the macros of the working directory as one YAML document, on standard output or\n"
+    "to FILE: every slot whose files hold anything, or the named slots. Each slot gives its\n"
+    "text lines, its strokes by name and its files' encoding, so that import writes the same\n"
+    "bytes again. A slot whose files disagree is written as padprog opens it, with a warning\n"
+    "naming the file.\n"
+    "  -o, --output FILE  write the document to FILE, replacing it whole\n"
+    "  --dir DIR          the working directory (default: the one padprog prepares)\n"
+    "Exit status 0; 6 when a slot's files cannot be read or hold strokes the keypad cannot\n"
+    "take (nothing is written then).\n";
+
+constexpr const char* kImportHelp =
+    "Usage: padprog-cli import FILE [--dry-run] [--program] [--dir DIR]\n"
+    "Writes the slots that FILE names, from a document of export or one written by hand; the\n"
+    "other slots stay as they are. The whole document is checked first: a problem is named\n"
+    "with its line and column, and nothing is written. A working directory without log/ is\n"
+    "prepared as padprog prepares it. Each slot's files are saved as one unit, as padprog's\n"
+    "program button saves them.\n"
+    "  --dry-run   only show, slot by slot, what would change\n"
+    "  --program   then send the imported slots to the keypad, as program does\n"
+    "  --dir DIR   the working directory (default: the one padprog prepares)\n"
+    "Exit status 0; 7 the document is refused; 1 a slot could not be written (the message\n"
+    "says which were); with --program, that of program.\n";
+
 struct CommandRow {
     CliCommand command;
     const char* name;
@@ -88,6 +123,8 @@ constexpr std::array kCommands{
     CommandRow{CliCommand::List, "list", kListHelp},
     CommandRow{CliCommand::Program, "program", kProgramHelp},
     CommandRow{CliCommand::Doctor, "doctor", kDoctorHelp},
+    CommandRow{CliCommand::Export, "export", kExportHelp},
+    CommandRow{CliCommand::Import, "import", kImportHelp},
 };
 
 const CommandRow& RowOf(CliCommand command) {
@@ -99,30 +136,59 @@ ParsedCommandLine Wrong(CliCommand command, const QString& error) {
     return ParsedCommandLine{std::nullopt, error, command};
 }
 
-// A flag of the program command, and the member it sets.
-struct ProgramFlag {
+// A flag of one command, and the member it sets.
+struct CommandFlag {
+    CliCommand command;
     const char* name;
     bool CommandLine::*member;
 };
 
-constexpr std::array kProgramFlags{
-    ProgramFlag{"--all", &CommandLine::all},
-    ProgramFlag{"--include-empty", &CommandLine::includeEmpty},
-    ProgramFlag{"--keep-going", &CommandLine::keepGoing},
-    ProgramFlag{"--unconfirmed", &CommandLine::unconfirmed},
+constexpr std::array kCommandFlags{
+    CommandFlag{CliCommand::Program, "--all", &CommandLine::all},
+    CommandFlag{CliCommand::Program, "--include-empty", &CommandLine::includeEmpty},
+    CommandFlag{CliCommand::Program, "--keep-going", &CommandLine::keepGoing},
+    CommandFlag{CliCommand::Program, "--unconfirmed", &CommandLine::unconfirmed},
+    CommandFlag{CliCommand::Import, "--dry-run", &CommandLine::dryRun},
+    CommandFlag{CliCommand::Import, "--program", &CommandLine::program},
 };
+
+// An option that takes a value ("--dir DIR", "--dir=DIR"), the commands that take it (None:
+// every command), and the member it sets.
+struct ValueOption {
+    CliCommand command;
+    const char* name;
+    const char* shortName; // or nullptr
+    QString CommandLine::*member;
+    const char* missing; // the error when the value is missing
+};
+
+constexpr std::array kValueOptions{
+    ValueOption{CliCommand::None, "--dir", nullptr, &CommandLine::dir, "--dir needs a directory"},
+    ValueOption{CliCommand::Export, "--output", "-o", &CommandLine::output,
+                "--output needs a file"},
+};
+
+// The value option `argument` starts, if the command takes it.
+const ValueOption* ValueOptionOf(const QString& argument, CliCommand command) {
+    for (const ValueOption& option : kValueOptions) {
+        const QLatin1String name(option.name);
+        const bool named =
+            argument == name || argument.startsWith(name + u'=') ||
+            (option.shortName != nullptr && argument == QLatin1String(option.shortName));
+        if (named && command != CliCommand::None &&
+            (option.command == CliCommand::None || option.command == command)) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
 
 // Reads a slot argument; an error text when it names no slot a key uses.
 std::optional<QString> AddSlot(const QString& argument, CommandLine& line) {
     bool number = false;
     const int slot = argument.toInt(&number);
     if (!number || !SlotsInUse().contains(slot)) {
-        QStringList inUse;
-        for (const int used : SlotsInUse()) {
-            inUse << QString::number(used);
-        }
-        return QStringLiteral("\"%1\" is not a slot; the keys use slots %2")
-            .arg(argument, inUse.join(QStringLiteral(", ")));
+        return NotASlotText(argument);
     }
     if (!line.slotNumbers.contains(slot)) {
         line.slotNumbers << slot;
@@ -152,7 +218,6 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     if (arguments.isEmpty()) {
         return Wrong(CliCommand::None, QStringLiteral("no command given"));
     }
-    const QString dirOption = QStringLiteral("--dir");
     qsizetype next = 0;
     const QString& first = arguments[next];
     const auto command =
@@ -172,24 +237,28 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
             line.help = true;
         } else if (argument == QLatin1String("--version")) {
             line.version = true;
-        } else if (line.command != CliCommand::None &&
-                   (argument == dirOption || argument.startsWith(dirOption + u'='))) {
-            const bool separate = argument == dirOption;
+        } else if (const ValueOption* option = ValueOptionOf(argument, line.command)) {
+            const bool separate = !argument.contains(u'=');
             if (separate && ++next == arguments.size()) {
-                return Wrong(line.command, QStringLiteral("--dir needs a directory"));
+                return Wrong(line.command, QLatin1String(option->missing));
             }
-            line.dir = separate ? arguments[next] : argument.mid(dirOption.size() + 1);
-            if (line.dir.isEmpty()) {
-                return Wrong(line.command, QStringLiteral("--dir needs a directory"));
+            line.*(option->member) =
+                separate ? arguments[next] : argument.mid(argument.indexOf(u'=') + 1);
+            if ((line.*(option->member)).isEmpty()) {
+                return Wrong(line.command, QLatin1String(option->missing));
             }
-        } else if (const auto flag = std::find_if(
-                       kProgramFlags.begin(), kProgramFlags.end(),
-                       [&](const ProgramFlag& row) { return argument == QLatin1String(row.name); });
-                   line.command == CliCommand::Program && flag != kProgramFlags.end()) {
+        } else if (const auto flag = std::find_if(kCommandFlags.begin(), kCommandFlags.end(),
+                                                  [&](const CommandFlag& row) {
+                                                      return row.command == line.command &&
+                                                             argument == QLatin1String(row.name);
+                                                  });
+                   flag != kCommandFlags.end()) {
             line.*(flag->member) = true;
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
             return Wrong(line.command, QStringLiteral("unknown option \"%1\"").arg(argument));
-        } else if (line.command != CliCommand::Program) {
+        } else if (line.command == CliCommand::Import && line.file.isEmpty()) {
+            line.file = argument;
+        } else if (line.command != CliCommand::Program && line.command != CliCommand::Export) {
             return Wrong(line.command, QStringLiteral("unexpected argument \"%1\"").arg(argument));
         } else if (const std::optional<QString> error = AddSlot(argument, line)) {
             return Wrong(line.command, *error);
@@ -206,7 +275,25 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
             return Wrong(line.command, *error);
         }
     }
+    if (line.command == CliCommand::Import) {
+        if (line.file.isEmpty()) {
+            return Wrong(line.command, QStringLiteral("name the file to import"));
+        }
+        if (line.dryRun && line.program) {
+            return Wrong(line.command, QStringLiteral("--dry-run writes and sends nothing; give "
+                                                      "--program without it"));
+        }
+    }
     return ParsedCommandLine{line, {}, line.command};
+}
+
+QString NotASlotText(const QString& text) {
+    QStringList inUse;
+    for (const int used : SlotsInUse()) {
+        inUse << QString::number(used);
+    }
+    return QStringLiteral("\"%1\" is not a slot; the keys use slots %2")
+        .arg(text, inUse.join(QStringLiteral(", ")));
 }
 
 QString HelpText(CliCommand command) {

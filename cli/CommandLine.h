@@ -1,7 +1,7 @@
 #pragma once
 
-// The command line of padprog-cli: a command (list, program, doctor) and its options, or a
-// request for help or the version, of the tool or of one command.
+// The command line of padprog-cli: a command (list, program, doctor, export, import) and its
+// options, or a request for help or the version, of the tool or of one command.
 
 #include "platform/CommandLine.h"
 
@@ -18,19 +18,24 @@ inline constexpr int kExitNoKeypad = 3;          // no keypad (or its keyboard i
 inline constexpr int kExitNoPermission = 4;      // the keypad's nodes may not be opened
 inline constexpr int kExitNoAcknowledgement = 5; // a slot was not acknowledged
 inline constexpr int kExitBadSlotFiles = 6;      // slot files missing, unreadable or with problems
+inline constexpr int kExitBadDocument = 7;       // import: the document is refused
 
-enum class CliCommand { None, List, Program, Doctor };
+enum class CliCommand { None, List, Program, Doctor, Export, Import };
 
 struct CommandLine {
     CliCommand command = CliCommand::None;
     bool help = false; // of the command, or of the tool when there is none
     bool version = false;
     QString dir;            // --dir; empty: the default working directory
-    QList<int> slotNumbers; // program: the slots named, in order, each once
+    QList<int> slotNumbers; // program, export: the slots named, in order, each once
     bool all = false;       // program --all
     bool includeEmpty = false;
     bool keepGoing = false;
     bool unconfirmed = false; // program --unconfirmed
+    QString output;           // export -o: the file to write; empty: standard output
+    QString file;             // import: the document to read
+    bool dryRun = false;
+    bool program = false; // import --program
 };
 
 struct ParsedCommandLine {
@@ -41,6 +46,9 @@ struct ParsedCommandLine {
 
 // Parses the arguments after the program name. Slots must be slots a key uses.
 ParsedCommandLine ParseCommandLine(const QStringList& arguments);
+
+// "\"5\" is not a slot; the keys use slots 0, 1, ...": why `text` names no slot a key uses.
+QString NotASlotText(const QString& text);
 
 // The help text of the tool (CliCommand::None) or of one command.
 QString HelpText(CliCommand command);

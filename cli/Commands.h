@@ -13,6 +13,8 @@
 int RunList(const CommandLine& line, CliSystem& system);
 int RunProgram(const CommandLine& line, CliSystem& system);
 int RunDoctor(const CommandLine& line, CliSystem& system);
+int RunExport(const CommandLine& line, CliSystem& system);
+int RunImport(const CommandLine& line, CliSystem& system);
 
 // The working directory the command works in: --dir, else the default.
 QString WorkDirOf(const CommandLine& line, const CliSystem& system);

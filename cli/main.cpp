@@ -1,8 +1,11 @@
-// padprog-cli: lists, restores and diagnoses the keypad's macros from the command line.
+// padprog-cli: lists, backs up, restores and diagnoses the keypad's macros from the command
+// line. Where the picture set lies (import prepares a working directory with it) is fixed at
+// build time, as for the padprog command: relative to this program's folder when installed.
 
 #include "cli/Cli.h"
 #include "device/SlotTransfer.h"
 #include "keypad/WorkingDirectory.h"
+#include "platform/CommandLine.h"
 
 #include <QCoreApplication>
 #include <unistd.h>
@@ -16,6 +19,7 @@ int main(int argc, char** argv) {
     system.roots = HidRootsFromEnvironment();
     system.io = &io;
     system.defaultWorkDir = UserWorkingDirectory();
+    system.pictureSetDir = InstalledPath(PADPROG_CLI_PICTURES);
     system.ackTimeout = kAckTimeout;
     // A prepared tree stands for the whole system: its udev rules too.
     system.systemRoot = qEnvironmentVariable("HID_SYSROOT");

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr SlotFile kSlotFiles[] = {SlotFile::KeyCode, SlotFile::KeyNum, SlotFile::LineBuf};
-
 void createEmptyFile(const QString& path, QStringList& problems) {
     if (QFileInfo::exists(path)) {
         return;

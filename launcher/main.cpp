@@ -15,7 +15,6 @@
 #include "platform/TApplication.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
@@ -82,12 +81,6 @@ LaunchRequest ParseArguments(int argc, char** argv) {
         request.unknown = argv[next];
     }
     return request;
-}
-
-// A path fixed at build time, resolved against this program's folder when it is relative.
-QString InstalledPath(const char* path) {
-    const QString ownFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return QDir::cleanPath(QDir(ownFolder).absoluteFilePath(QString::fromUtf8(path)));
 }
 
 // Standard error always; a window too when a display can be reached.

@@ -2,6 +2,8 @@
 
 #include "platform/Version.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -38,4 +40,9 @@ int UsageError(const ProgramHelp& help, std::string_view problem) {
     std::fprintf(stderr, "Try '%.*s --help' for more.\n", static_cast<int>(help.name.size()),
                  help.name.data());
     return kUsageErrorExitStatus;
+}
+
+QString InstalledPath(const char* path) {
+    const QString ownFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QDir::cleanPath(QDir(ownFolder).absoluteFilePath(QString::fromUtf8(path)));
 }

@@ -2,6 +2,7 @@
 
 // The options every padprog program answers alike: --help, --version and the usage error.
 
+#include <QString>
 #include <optional>
 #include <string_view>
 
@@ -23,3 +24,8 @@ std::optional<int> AnswerHelpOrVersion(int argc, char** argv, const ProgramHelp&
 // Prints `problem`, the usage line and a pointer to --help on standard error and returns
 // kUsageErrorExitStatus.
 int UsageError(const ProgramHelp& help, std::string_view problem);
+
+// A path fixed at build time, resolved against this program's own folder when it is relative:
+// an installed program finds its companions relative to itself, so that the installed tree can
+// be moved; a program in the build tree is given absolute paths.
+QString InstalledPath(const char* path);

@@ -43,6 +43,8 @@ public:
     void SaveToFile(const FilePath& fileName) const;
 
     TextEncoding encoding() const { return m_encoding; }
+    // The encoding the list is written in until it is loaded again.
+    void setEncoding(TextEncoding encoding) { m_encoding = encoding; }
     // Indexes of the lines, as last loaded, whose bytes did not decode in the file's encoding
     // or would not be written back as they were read: saving writes them differently.
     const QList<int>& undecodedLines() const { return m_undecodedLines; }

@@ -63,6 +63,7 @@ SlotContent ReadSlotContent(const AnsiString& appPath, int slot) {
     content.keyNum = keyNum.lines();
     content.keyCode = keyCode.lines();
     content.lineBuf = lineBuf.lines();
+    content.encodings = {keyCode.encoding(), keyNum.encoding(), lineBuf.encoding()};
     BuildRecord(appPath, content);
     for (const SlotProblem& problem : check.problems + StrokesAgainstText(content)) {
         content.problems << DescribeSlotProblem(appPath, slot, problem);
@@ -73,7 +74,7 @@ SlotContent ReadSlotContent(const AnsiString& appPath, int slot) {
 QStringList UnreadableSlotFiles(const AnsiString& appPath, const QList<int>& slotNumbers) {
     QStringList problems;
     for (const int slot : slotNumbers) {
-        for (const SlotFile file : {SlotFile::KeyCode, SlotFile::KeyNum, SlotFile::LineBuf}) {
+        for (const SlotFile file : kSlotFiles) {
             TStrings lines;
             try {
                 lines.LoadFromFile(SlotFilePath(appPath, file, slot));

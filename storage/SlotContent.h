@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <vector>
 
 struct SlotContent {
@@ -17,6 +18,9 @@ struct SlotContent {
     QStringList keyNum;
     QStringList keyCode;
     QStringList lineBuf;
+    // The encoding each file was read in, by SlotFile: KeyCode, KeyNum, LineBuf.
+    std::array<TextEncoding, kSlotFiles.size()> encodings{TextEncoding::Ansi, TextEncoding::Ansi,
+                                                          TextEncoding::Ansi};
     // The record the slot's KeyNum lines make (slot and strokes), and its strokes in order.
     ProgRecordBytes record{};
     std::vector<KeyStroke> strokes;

@@ -31,6 +31,10 @@ public:
 
 enum class SlotFile { KeyCode, KeyNum, LineBuf };
 
+// The three files of a slot, in the order they are written.
+inline constexpr std::array<SlotFile, 3> kSlotFiles = {SlotFile::KeyCode, SlotFile::KeyNum,
+                                                       SlotFile::LineBuf};
+
 // Display segments (KeyCode lines) a key's macro can have: one Line_Val entry each.
 inline constexpr int kMaxSegments = kLineValEntries;
 

@@ -59,6 +59,17 @@ INSTANTIATE_TEST_SUITE_P(
             {"program", "5"},
             "padprog-cli program: \"5\" is not a slot; the keys use slots 0, 1, 2, 3, 4, 8, 9, "
             "10, 13, 16, 17, 18, 19, 20, 24, 25, 26, 27, 28, 29, 32, 36, 40, 41, 42, 43"},
+        UsageCase{"ImportWithoutFile", {"import"}, "padprog-cli import: name the file to import"},
+        UsageCase{"ImportTwoFiles",
+                  {"import", "a.yaml", "b.yaml"},
+                  "padprog-cli import: unexpected argument \"b.yaml\""},
+        UsageCase{"DryRunAndProgram",
+                  {"import", "a.yaml", "--dry-run", "--program"},
+                  "padprog-cli import: --dry-run writes and sends nothing; give --program "
+                  "without it"},
+        UsageCase{
+            "OutputWithoutFile", {"export", "-o"}, "padprog-cli export: --output needs a file"},
+        UsageCase{"OutputOfList", {"list", "-o", "x"}, "padprog-cli list: unknown option \"-o\""},
         UsageCase{"SlotNotANumber",
                   {"program", "8x"},
                   "padprog-cli program: \"8x\" is not a slot; the keys use slots 0, 1, 2, 3, 4, 8, "
@@ -80,6 +91,10 @@ TEST_F(CliTest, HelpAndVersionForTheToolAndEachCommand) {
              HelpCase{{"program", "--all", "8", "--help"},
                       "Usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
              HelpCase{{"doctor", "--help"}, "Usage: padprog-cli doctor [--dir DIR]"},
+             HelpCase{{"export", "--help"},
+                      "Usage: padprog-cli export [SLOT...] [-o FILE] [--dir DIR]"},
+             HelpCase{{"import", "--help"},
+                      "Usage: padprog-cli import FILE [--dry-run] [--program] [--dir DIR]"},
              HelpCase{{"--version"}, QStringLiteral("padprog-cli (padprog) ") + kPadprogVersion},
              HelpCase{{"doctor", "--version"},
                       QStringLiteral("padprog-cli (padprog) ") + kPadprogVersion},
@@ -106,6 +121,19 @@ TEST(ParseCommandLine, TakesSlotsInOrderOnceAndTheDirInBothForms) {
     ASSERT_TRUE(all.line) << all.error.toStdString();
     EXPECT_TRUE(all.line->all && all.line->includeEmpty);
     EXPECT_EQ(all.line->dir, "/v");
+
+    const ParsedCommandLine exported = ParseCommandLine({"export", "41", "-o", "f", "8"});
+    ASSERT_TRUE(exported.line) << exported.error.toStdString();
+    EXPECT_EQ(exported.line->slotNumbers, (QList<int>{41, 8}));
+    EXPECT_EQ(exported.line->output, "f");
+
+    const ParsedCommandLine imported =
+        ParseCommandLine({"import", "--program", "f.yaml", "--output=x"});
+    EXPECT_FALSE(imported.line);
+    const ParsedCommandLine dryRun = ParseCommandLine({"import", "--dry-run", "f.yaml"});
+    ASSERT_TRUE(dryRun.line) << dryRun.error.toStdString();
+    EXPECT_EQ(dryRun.line->file, "f.yaml");
+    EXPECT_TRUE(dryRun.line->dryRun);
 }
 
 } // namespace

@@ -202,6 +202,35 @@ TEST_F(ProgramCommandTest, ARefusedKeyboardNodeIsNoPermission) {
     EXPECT_EQ(exchange(), QStringList());
 }
 
+TEST_F(ProgramCommandTest, ImportWithProgramSendsTheSlotsItWrote) {
+    QTemporaryDir files;
+    const QString document = files.filePath("macros.yaml");
+    writeFileBytes(document, "format: 1\n"
+                             "slots:\n"
+                             "  - {slot: 41, strokes: [LShift+B]}\n"
+                             "  - {slot: 2, text: [], strokes: []}\n");
+    const CliRun result = runWithKeypad({"import", document, "--program"});
+    EXPECT_EQ(result.status, kExitOk) << result.err.toStdString();
+    EXPECT_EQ(result.outLines(), (QStringList{
+                                     "slot 41 (MOD0 Tab): written, \"Shift+B\" (1 stroke)",
+                                     "slot 2 (MOD1 ESC): written, blank",
+                                     "2 slots written to " + m_dir.path(),
+                                     "slot 41 (MOD0 Tab, 1 stroke): programmed",
+                                     "slot 2 (MOD1 ESC, 0 strokes): programmed",
+                                     "2 of 2 slots programmed",
+                                 }));
+    EXPECT_EQ(m_keypad->events({"record"}), (QStringList{"record 41 0205", "record 2"}));
+
+    // Without a keypad the slots are written all the same, and the failure is program's.
+    QTemporaryDir treeDir;
+    HidFixtureTree tree(treeDir.path().toStdString());
+    m_system.roots = tree.roots();
+    const CliRun noKeypad = run({"import", document, "--program"});
+    EXPECT_EQ(noKeypad.status, kExitNoKeypad);
+    EXPECT_TRUE(noKeypad.err.startsWith("padprog-cli import: no keypad found"))
+        << noKeypad.err.toStdString();
+}
+
 // The program itself, at the real time-out, finding the keypad through HID_SYSROOT and the
 // working directory through XDG_DATA_HOME.
 TEST_F(ProgramCommandTest, TheToolProgramsThroughHidSysroot) {

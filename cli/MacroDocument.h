@@ -1,0 +1,81 @@
+#pragma once
+
+// A keypad's macros as one YAML document: what padprog-cli export writes and import reads.
+//
+//   format: 1                 the version of this form
+//   codepage: UTF-8           the code page of the files without a byte-order mark
+//   slots:
+//     - slot: 8               # MOD1 7/Home
+//       encoding: UTF-8 BOM   the files' encoding: one for all three, or one per file
+//       text: ["Shift+A"]     the KeyCode lines, the display segments
+//       strokes: [LShift+A]   the KeyNum lines, by name (StrokeNameTable.h)
+//
+// The LineBuf file holds the length of each text line, so it is not written out. A slot may
+// leave out its text: it is then one line per stroke, as the editor shows that stroke's key.
+// Reading checks everything the slot files must satisfy before anything is written, and names
+// the first problem with its line and column.
+
+#include "device/KeyStroke.h"
+#include "platform/TStrings.h"
+#include "storage/SlotFiles.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <variant>
+#include <vector>
+
+inline constexpr int kMacroDocumentFormat = 1;
+// A keypad's whole set takes a few kilobytes; anything far larger is refused unread.
+inline constexpr qsizetype kMaxMacroDocumentBytes = 1024 * 1024;
+
+// One slot, as its three files hold it.
+struct MacroSlot {
+    int slot = 0;
+    // Indexed by SlotFile: KeyCode, KeyNum, LineBuf.
+    std::array<TextEncoding, kSlotFiles.size()> encodings{TextEncoding::Ansi, TextEncoding::Ansi,
+                                                          TextEncoding::Ansi};
+    QStringList text; // KeyCode lines
+    std::vector<KeyStroke> strokes;
+
+    TextEncoding encodingOf(SlotFile file) const {
+        return encodings[static_cast<std::size_t>(file)];
+    }
+    // The lines of each file as the editor writes them: the text, a KeyNum line per stroke (its
+    // code string as the editor's key sends it) and each text line's length.
+    QStringList linesOf(SlotFile file) const;
+    // The bytes of each file: linesOf() in its encoding.
+    QByteArray bytesOf(SlotFile file) const;
+};
+
+// The slot's files below `appPath` whose bytes are not those `slot` gives them; a file that
+// cannot be read counts among them.
+QList<SlotFile> FilesUnlike(const MacroSlot& slot, const AnsiString& appPath);
+
+struct MacroDocument {
+    QByteArray codePage;           // as iconv names it; empty when the document does not say
+    std::vector<MacroSlot> macros; // the slots, in the order of the document
+};
+
+// Where the document is wrong and why. Line and column count from 1.
+struct DocumentProblem {
+    int line = 1;
+    int column = 1;
+    QString message;
+};
+
+// Why a file of `size` bytes is not read as a document; nullopt when it may be.
+std::optional<QString> DocumentSizeProblem(qint64 size);
+
+// The document in UTF-8, each slot headed by a comment naming its key.
+QByteArray WriteMacroDocument(const MacroDocument& document);
+
+// Reads a document (UTF-8 or UTF-16 YAML) and checks it: its form, the slot numbers (each a
+// slot a key uses, each once), the stroke names, at most kMaxStrokes strokes and kMaxSegments
+// text lines per slot, no modifier byte of 255, text that each file's encoding holds and that
+// the window program opens as it stands. The text of the files without a byte-order mark is
+// written in the code page in use (AnsiCodec); a document from another code page is refused
+// when such a file holds text beyond ASCII, which would change.
+std::variant<MacroDocument, DocumentProblem> ReadMacroDocument(const QByteArray& bytes);
