@@ -23,16 +23,6 @@ const QByteArray kNewLineBuf = "1\r\n";
 // Stands for the process ending at a step of a save: thrown from the step hook.
 struct Stopped {};
 
-class ScopedStepHook {
-public:
-    explicit ScopedStepHook(std::function<void(std::string_view)> hook) {
-        SetFileStepHook(std::move(hook));
-    }
-    ~ScopedStepHook() { SetFileStepHook({}); }
-    ScopedStepHook(const ScopedStepHook&) = delete;
-    ScopedStepHook& operator=(const ScopedStepHook&) = delete;
-};
-
 class SlotJournalTest : public ::testing::Test {
 protected:
     SlotJournalTest() { m_dir.writeSlot(8, kOldKeyCode, kOldKeyNum, kOldLineBuf); }

@@ -2,6 +2,7 @@
 
 #include "keypad/WorkingDirectory.h"
 #include "platform/AnsiCodec.h"
+#include "platform/FileReplace.h"
 #include "platform/UniqueFd.h"
 
 #include <QDir>
@@ -133,6 +134,14 @@ void RunWithoutFileOverride(const std::function<void()>& action) {
         action();
     });
     worker.join();
+}
+
+ScopedStepHook::ScopedStepHook(std::function<void(std::string_view)> hook) {
+    SetFileStepHook(std::move(hook));
+}
+
+ScopedStepHook::~ScopedStepHook() {
+    SetFileStepHook({});
 }
 
 ScopedCodePageSetting::ScopedCodePageSetting(const char* name) {

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 // Runs the program's tests inside one Qt application (offscreen unless QT_QPA_PLATFORM says
@@ -87,6 +88,16 @@ private:
     bool m_done = false;
     std::atomic<bool> m_released{false};
     std::thread m_watch;
+};
+
+// Calls `hook` at every step of a file replace that changes the file system (SetFileStepHook),
+// for the lifetime of the object. A hook that throws stands for the process ending there.
+class ScopedStepHook {
+public:
+    explicit ScopedStepHook(std::function<void(std::string_view)> hook);
+    ~ScopedStepHook();
+    ScopedStepHook(const ScopedStepHook&) = delete;
+    ScopedStepHook& operator=(const ScopedStepHook&) = delete;
 };
 
 // Sets PADPROG_CODEPAGE, the slot files' code page, for the lifetime of the object.
