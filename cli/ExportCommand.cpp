@@ -25,6 +25,44 @@ MacroSlot MacroSlotOf(const SlotContent& content) {
     return slot;
 }
 
+// What export read: the document, and what it found wrong.
+struct ExportReading {
+    MacroDocument document;
+    QStringList warnings; // slots written as the window program opens them
+    QStringList errors;   // slots that cannot be written
+};
+
+ExportReading ReadSlots(const CommandLine& line, const AnsiString& appPath) {
+    ExportReading reading;
+    reading.document.codePage = AnsiCodec::codePageName();
+    for (const int slot : line.slotNumbers.isEmpty() ? SlotsInUse() : line.slotNumbers) {
+        const SlotContent content = ReadSlotContent(appPath, slot);
+        if (!content.sendable()) {
+            reading.errors << (content.readable() ? content.unsendable : content.unreadable);
+            continue;
+        }
+        const MacroSlot macro = MacroSlotOf(content);
+        const QList<SlotFile> unlike = FilesUnlike(macro, appPath);
+        for (const SlotFile file : unlike) {
+            reading.warnings << QStringLiteral("\"%1\" is not as padprog writes what it holds "
+                                               "(line ends, the form of a number, text that "
+                                               "does not decode); import writes it as padprog "
+                                               "would")
+                                    .arg(SlotFilePath(appPath, file, slot).text());
+        }
+        const bool emptyFiles =
+            unlike.isEmpty() &&
+            std::all_of(kSlotFiles.begin(), kSlotFiles.end(),
+                        [&](SlotFile file) { return macro.bytesOf(file).isEmpty(); });
+        if (emptyFiles && line.slotNumbers.isEmpty()) {
+            continue;
+        }
+        reading.warnings << content.problems;
+        reading.document.macros.push_back(macro);
+    }
+    return reading;
+}
+
 } // namespace
 
 int RunExport(const CommandLine& line, CliSystem& system) {
@@ -41,46 +79,29 @@ int RunExport(const CommandLine& line, CliSystem& system) {
         return kExitFailure;
     }
     const AnsiString appPath = AppPathOf(workDir);
-    MacroDocument document;
-    document.codePage = AnsiCodec::codePageName();
-    QStringList warnings;
-    QStringList errors;
-    for (const int slot : line.slotNumbers.isEmpty() ? SlotsInUse() : line.slotNumbers) {
-        const SlotContent content = ReadSlotContent(appPath, slot);
-        if (!content.sendable()) {
-            errors << (content.readable() ? content.unsendable : content.unreadable);
-            continue;
-        }
-        const MacroSlot macro = MacroSlotOf(content);
-        const QList<SlotFile> unlike = FilesUnlike(macro, appPath);
-        for (const SlotFile file : unlike) {
-            warnings << QStringLiteral("\"%1\" is not as padprog writes what it holds (line "
-                                       "ends, the form of a number, text that does not decode); "
-                                       "import writes it as padprog would")
-                            .arg(SlotFilePath(appPath, file, slot).text());
-        }
-        const bool emptyFiles =
-            unlike.isEmpty() &&
-            std::all_of(kSlotFiles.begin(), kSlotFiles.end(),
-                        [&](SlotFile file) { return macro.bytesOf(file).isEmpty(); });
-        if (emptyFiles && line.slotNumbers.isEmpty()) {
-            continue;
-        }
-        warnings << content.problems;
-        document.macros.push_back(macro);
+    // No save runs while the slots are read, and one a crash cut short is completed or undone
+    // first, so that every slot is read whole.
+    const HeldSlotFolder folder(appPath);
+    if (folder.failed()) {
+        *system.err << name << ": " << folder.failure() << '\n';
+        return folder.failureStatus();
     }
-    if (!errors.isEmpty()) {
-        for (const QString& error : errors) {
+    for (const HeldSlotFolder::Note& note : folder.notes()) {
+        *system.err << name << ": " << (note.warning ? "warning: " : "note: ") << note.text << '\n';
+    }
+    const ExportReading reading = ReadSlots(line, appPath);
+    if (!reading.errors.isEmpty()) {
+        for (const QString& error : reading.errors) {
             *system.err << name << ": " << error << '\n';
         }
         *system.err << name << ": nothing exported; padprog shows such a slot's problem when "
                     << "its key is opened, and Program saves it afresh\n";
         return kExitBadSlotFiles;
     }
-    for (const QString& warning : warnings) {
+    for (const QString& warning : reading.warnings) {
         *system.err << name << ": warning: " << warning << '\n';
     }
-    const QByteArray bytes = WriteMacroDocument(document);
+    const QByteArray bytes = WriteMacroDocument(reading.document);
     if (line.output.isEmpty()) {
         system.out->flush();
         *system.out << QString::fromUtf8(bytes);

@@ -125,12 +125,30 @@ int RunImport(const CommandLine& line, CliSystem& system) {
     const QString workDir = WorkDirOf(line, system);
     const AnsiString appPath = AppPathOf(workDir);
 
+    // The slots are compared or written under the slot folder's lock, so that padprog saves
+    // none meanwhile, once a save a crash cut short is completed or undone.
+    const auto holdFolder = [&](std::optional<HeldSlotFolder>& folder) {
+        folder.emplace(appPath);
+        if (folder->failed()) {
+            *system.err << name << ": " << folder->failure() << '\n'
+                        << name << ": nothing was written\n";
+            return false;
+        }
+        for (const HeldSlotFolder::Note& note : folder->notes()) {
+            *system.err << name << ": " << (note.warning ? "warning: " : "note: ") << note.text
+                        << '\n';
+        }
+        return true;
+    };
+    std::optional<HeldSlotFolder> folder;
     if (line.dryRun) {
         const bool prepared = HoldsSlotFolder(workDir);
         if (!prepared) {
             *system.out << QDir(workDir).absolutePath()
                         << " holds no log folder yet; import would prepare it as the padprog "
                            "command does\n";
+        } else if (!holdFolder(folder)) {
+            return folder->failureStatus();
         }
         int changing = 0;
         for (const MacroSlot& slot : document.macros) {
@@ -156,9 +174,14 @@ int RunImport(const CommandLine& line, CliSystem& system) {
             return kExitFailure;
         }
     }
+    if (!holdFolder(folder)) {
+        return folder->failureStatus();
+    }
     if (const int status = WriteSlots(document, appPath, name, system); status != kExitOk) {
         return status;
     }
+    // program takes the folder itself, and lets go of it while it waits on the keypad.
+    folder.reset();
     *system.out << QStringLiteral("%1 written to %2\n")
                        .arg(document.macros.size() == 1
                                 ? QStringLiteral("1 slot")

@@ -6,6 +6,8 @@
 #include "keypad/WorkingDirectory.h"
 #include "platform/AnsiCodec.h"
 #include "platform/TStrings.h"
+#include "storage/SlotJournal.h"
+#include "storage/UnconfirmedSlots.h"
 
 #include <QDir>
 #include <QFile>
@@ -476,19 +478,21 @@ TEST_F(ExportImportTest, AFullDiskStopsTheImportAndSaysWhichSlotsWereWritten) {
     writeSlot(8, {"old"}, {"0,18"});
     writeSlot(9, {"old"}, {"0,18"});
     writeSlot(41, {"old"}, {"0,18"});
+    // Slot 9's KeyCode file, 40 lines of 100 characters, does not fit where the others do.
+    constexpr int kRoom = 2048;
+    const QString longLine = "\"" + QString(100, u'x') + "\"";
     const QByteArray document = "format: 1\n"
                                 "slots:\n"
                                 "  - {slot: 8, strokes: [A]}\n"
-                                "  - {slot: 9, strokes: [" +
-                                repeated("LShift+A", 30).join(", ").toUtf8() +
+                                "  - {slot: 9, strokes: [A], text: [" +
+                                repeated(longLine, 40).join(", ").toUtf8() +
                                 "]}\n"
                                 "  - {slot: 41, strokes: [B]}\n";
     writeFileBytes(importedFile(), document);
     const auto before = slotFilesOf(m_dir.path());
     CliRun refused;
     {
-        // Slot 9's KeyCode file, 30 lines of "Shift+A", does not fit.
-        ScopedFileSizeLimit full(64);
+        ScopedFileSizeLimit full(kRoom);
         refused = run({"import", importedFile()});
     }
     EXPECT_EQ(refused.status, kExitFailure);
@@ -504,6 +508,75 @@ TEST_F(ExportImportTest, AFullDiskStopsTheImportAndSaysWhichSlotsWereWritten) {
     expected["KeyNum8.txt"] = "0,04\r\n";
     expected["LineBuf8.txt"] = "1\r\n";
     EXPECT_EQ(slotFilesOf(m_dir.path()), expected);
+}
+
+// Stands for the process ending at a step of the import: thrown from the file step hook.
+struct Stopped {};
+
+// Stopped at any step of writing, an import leaves each slot entirely old or entirely new once
+// the slot folder is recovered, the slots before it new and marked as not yet on the keypad;
+// importing again then gives every slot.
+TEST_F(ExportImportTest, AnImportStoppedAtAnyStepLeavesEachSlotWholeAndMarked) {
+    const AnsiString appPath = QFile::encodeName(m_dir.path()).toStdString();
+    const std::map<int, std::array<QByteArray, 3>> oldFiles = {
+        {8, {"old\r\n", "0,18\r\n", "3\r\n"}}, {41, {"old\r\n", "0,18\r\n", "3\r\n"}}};
+    const std::map<int, std::array<QByteArray, 3>> newFiles = {
+        {8, {"a\r\n", "0,04\r\n", "1\r\n"}}, {41, {"Shift+B\r\n", "2,05\r\n", "7\r\n"}}};
+    writeFileBytes(importedFile(), "format: 1\n"
+                                   "slots:\n"
+                                   "  - {slot: 8, strokes: [A]}\n"
+                                   "  - {slot: 41, strokes: [LShift+B]}\n");
+    const auto filesOf = [&](int slot) {
+        std::array<QByteArray, 3> files;
+        for (std::size_t i = 0; i < kFileStems.size(); ++i) {
+            files[i] = readFileBytes(
+                m_dir.slotFile(QStringLiteral("%1%2.txt").arg(kFileStems[i]).arg(slot)));
+        }
+        return files;
+    };
+    int stopAt = 1;
+    for (;; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        for (const auto& [slot, files] : oldFiles) {
+            m_dir.writeSlot(slot, files[0], files[1], files[2]);
+            ConfirmSlot(appPath, slot);
+        }
+        bool stopped = false;
+        {
+            int steps = 0;
+            const ScopedStepHook hook([&](std::string_view) {
+                if (++steps == stopAt) {
+                    throw Stopped{};
+                }
+            });
+            try {
+                run({"import", importedFile()});
+            } catch (const Stopped&) {
+                stopped = true;
+            }
+        }
+        if (!stopped) {
+            break;
+        }
+        RecoverSlotFolder(appPath);
+        const bool eightNew = filesOf(8) == newFiles.at(8);
+        const bool fortyOneNew = filesOf(41) == newFiles.at(41);
+        EXPECT_TRUE(eightNew || filesOf(8) == oldFiles.at(8));
+        EXPECT_TRUE(fortyOneNew || filesOf(41) == oldFiles.at(41));
+        EXPECT_TRUE(eightNew || !fortyOneNew) << "slot 41 was written before slot 8";
+        for (const auto& [slot, isNew] : {std::pair{8, eightNew}, std::pair{41, fortyOneNew}}) {
+            if (isNew) {
+                EXPECT_TRUE(UnconfirmedSlots(appPath).contains(slot)) << slot;
+            }
+        }
+
+        const CliRun again = run({"import", importedFile()});
+        EXPECT_EQ(again.status, kExitOk) << again.err.toStdString();
+        EXPECT_EQ(filesOf(8), newFiles.at(8));
+        EXPECT_EQ(filesOf(41), newFiles.at(41));
+        EXPECT_EQ(UnconfirmedSlots(appPath), (QList<int>{8, 41}));
+    }
+    EXPECT_GT(stopAt, 4) << "the import took fewer steps than two saves";
 }
 
 } // namespace
