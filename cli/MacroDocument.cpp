@@ -462,6 +462,21 @@ MacroSlot slotOf(const YamlNode& node, const MacroDocument& document,
     return slot;
 }
 
+// A code page as iconv names it: "UTF-8", "CP932", "ISO-8859-1".
+QByteArray codePageNamed(const YamlNode& node) {
+    const std::string& name = scalarOf(node, QStringLiteral("the code page"));
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               std::string_view("-_.:").find(c) != std::string_view::npos;
+    });
+    if (!plain) {
+        throw Refusal{node.mark, QStringLiteral("\"%1\" is not the name of a code page, such as "
+                                                "UTF-8 or CP932")
+                                     .arg(fromStd(name))};
+    }
+    return QByteArray::fromStdString(name);
+}
+
 MacroDocument documentOf(const YamlNode& root) {
     const Fields fields(root, QStringLiteral("the document"), {"format", "codepage", "slots"});
     const YamlNode& format = fields.required("format");
@@ -474,8 +489,7 @@ MacroDocument documentOf(const YamlNode& root) {
     MacroDocument document;
     const YamlNode* codePage = fields.optional("codepage");
     if (codePage != nullptr) {
-        document.codePage =
-            QByteArray::fromStdString(scalarOf(*codePage, QStringLiteral("the code page")));
+        document.codePage = codePageNamed(*codePage);
     }
     std::map<int, const YamlNode*> seen;
     for (const YamlNode& node : itemsOf(fields.required("slots"), QStringLiteral("slots"))) {
