@@ -396,23 +396,6 @@ void checkCodePage(const QByteArray& documentCodePage, const YamlNode* codePageN
     }
 }
 
-// The window program opens the files without a problem. The checks before give the reasons in
-// the document's terms; this is what the window program itself checks when it opens the slot.
-void checkOpens(const MacroSlot& slot, const YamlNode& slotNode) {
-    TStrings keyNum, keyCode, lineBuf;
-    keyNum.Assign(slot.linesOf(SlotFile::KeyNum));
-    keyCode.Assign(slot.linesOf(SlotFile::KeyCode));
-    lineBuf.Assign(slot.linesOf(SlotFile::LineBuf));
-    const SlotCheck check = CheckSlot(keyNum, keyCode, lineBuf);
-    if (!check.problems.isEmpty()) {
-        const SlotProblem& problem = check.problems.first();
-        throw Refusal{slotNode.mark,
-                      QStringLiteral("the slot's %1 file would not open as written: %2")
-                          .arg(QLatin1String(kFileNames[static_cast<std::size_t>(problem.file)]),
-                               problem.reason)};
-    }
-}
-
 MacroSlot slotOf(const YamlNode& node, const MacroDocument& document,
                  const YamlNode* codePageNode) {
     const Fields fields(node, QStringLiteral("a slot"), {"slot", "encoding", "text", "strokes"});
@@ -458,7 +441,6 @@ MacroSlot slotOf(const YamlNode& node, const MacroDocument& document,
     }
     checkCodePage(document.codePage, codePageNode, slot, lineSources);
     checkWritable(slot, node, lineSources);
-    checkOpens(slot, node);
     return slot;
 }
 
