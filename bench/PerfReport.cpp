@@ -32,11 +32,13 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -253,6 +255,8 @@ public:
                                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                                QStringLiteral("tcp")});
         m_server.setStandardErrorFile(QProcess::nullDevice());
+        // Ended with the report, even when the report is interrupted.
+        m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_server.start();
         QByteArray number;
         while (!number.endsWith('\n') && m_server.waitForReadyRead(kStartTimeMs)) {
