@@ -205,20 +205,29 @@ protected:
         ASSERT_TRUE(m_program.waitForStarted()) << m_program.errorString().toStdString();
     }
 
-    // The client area of the window of `client` window pixels once it is the one shown.
+    // The client area of the window of `client` window pixels once it is the one shown, and
+    // at rest: two screenshots in a row show it at the same place with the same pixels. A
+    // compositor that animates a window's mapping (mutter zooms it in) shows frames on the way
+    // whose box may pass for the window's, away from where it comes to rest.
     // When none came, the last screenshot is saved as "no-window".
     std::optional<QRect> waitForWindow(QSize client) {
         std::optional<QRect> area;
+        std::optional<QRect> previousArea;
         QImage screen;
-        WaitUntil(
+        QImage previousScreen;
+        const bool atRest = WaitUntil(
             [&] {
+                previousArea = area;
+                previousScreen = screen;
                 screen = m_desktop->screenshot().convertToFormat(QImage::Format_RGB32);
-                return (area = ClientArea(screen, m_emptyDesktop, client * scale())) !=
-                       std::nullopt;
+                area = ClientArea(screen, m_emptyDesktop, client * scale());
+                return area && area == previousArea &&
+                       screen.copy(*area) == previousScreen.copy(*area);
             },
             kWindowDeadline);
-        if (!area) {
+        if (!atRest) {
             save(screen, QStringLiteral("no-window"));
+            return std::nullopt;
         }
         return area;
     }
