@@ -5,7 +5,10 @@
 #include "platform/Utf8View.h"
 
 #include <array>
+#include <cerrno>
+#include <filesystem>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,18 +29,34 @@ constexpr std::array kStatusTexts{
     StatusEntry{kStatusProgramFailure, "Program falure"},
 };
 
-void WriteReport(SharedState& state, KeypadHandles& keypad) {
+// Write errors of a device that is no longer there: hidraw's for a node whose device went,
+// USB's for a device cut off during the write.
+bool MeansGone(int error) {
+    return error == ENODEV || error == ENXIO || error == ESHUTDOWN;
+}
+
+// Writes the report of the current phase; false when that showed the keypad gone, which ended
+// the transfer.
+bool WriteReport(SharedState& state, KeypadLink& link, TransferWindow& window) {
     if (state.Out_Len != 0) {
         const std::vector<std::uint8_t> report = ReportOfPhase(state);
         state.Write_OK = 0;
-        const std::int64_t written = keypad.io().write(state.Write_Handle, report);
+        errno = 0;
+        const std::int64_t written = link.handles.io().write(state.Write_Handle, report);
+        const int error = errno;
         state.Write_OK = written == static_cast<std::int64_t>(report.size()) ? 1 : 0;
         if (written < 0) {
-            // The keypad is gone (unplugged) or broken: let the search find it again.
-            keypad.release();
+            std::error_code unknown;
+            if (MeansGone(error) || !std::filesystem::exists(link.handles.devicePath(), unknown)) {
+                KeypadNodeGone(state, link, window);
+                return false;
+            }
+            // The keypad is broken for now: let the search find it again.
+            link.handles.release();
         }
     }
     state.Send_Req = 0;
+    return true;
 }
 
 // The message for the refusal a search met, if the user has not been told about it yet.
@@ -80,16 +99,27 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
     // to re-activate, so the request is only consumed.
     state.Layout_Req = 0;
 
-    --state.Scan_Count; // an 8-bit count: after a time-out it wraps from 0 to 255
+    // An 8-bit count. After a time-out it is 0: it starts the period afresh, where counting
+    // down from 0 would wrap to 255 and put the next search off by 77 s.
     if (state.Scan_Count == 0) {
+        state.Scan_Count = kSearchPeriodTicks;
+    }
+    --state.Scan_Count;
+    if (state.Scan_Count == 0) {
+        state.Scan_Count = kSearchPeriodTicks;
         if (state.Dev_Found == 0) {
             window.showStatusAsSimplePanel();
             std::optional<RefusedNode> refused;
             state.Dev_Found = SearchKeypad(link.handles, link.roots, &refused);
-            accessProblem = NewAccessProblem(link, refused);
+            if (refused && std::exchange(link.searchAfterPlug, false)) {
+                link.handles.release();
+                state.Scan_Count = 1;
+            } else {
+                link.searchAfterPlug = false;
+                accessProblem = NewAccessProblem(link, refused);
+            }
             state.Stat_No = state.Dev_Found != 0 ? kStatusKeypadFound : kStatusSearching;
         }
-        state.Scan_Count = kSearchPeriodTicks;
     }
 
     if (state.Write_OK != 0) {
@@ -98,8 +128,8 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
     }
     // The keypad types its answer at once: a report waits until the answer can be taken.
     const bool answerCanArrive = window.acknowledgementBoxReceivesKeys();
-    if (state.Prog_Step == kPhaseSecondReportDue && answerCanArrive) {
-        WriteReport(state, link.handles);
+    if (state.Prog_Step == kPhaseSecondReportDue && answerCanArrive &&
+        WriteReport(state, link, window)) {
         state.Prog_Step = kPhaseSecondReport;
     }
     std::optional<std::uint8_t> confirmedSlot;
@@ -113,7 +143,7 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
         window.setStatusText(*text);
     }
     if (state.Send_Req != 0 && answerCanArrive) {
-        WriteReport(state, link.handles);
+        WriteReport(state, link, window);
     }
 
     state.Ack_Wait = state.Prog_Step != kPhaseIdle ? state.Ack_Wait + 1 : 0;
@@ -147,6 +177,49 @@ QString NothingSentMessage(std::uint8_t Key_No) {
                "not give it the keyboard in time.\n\n"
                "Click the keypad window, click the key and press Program again.")
         .arg(Key_No);
+}
+
+void HotplugEventArrived(SharedState& state, KeypadLink& link, TransferWindow& window,
+                         const HotplugEvent& event) {
+    const std::string& held = link.handles.devicePath();
+    const bool heldNode =
+        state.Dev_Found != 0 && std::filesystem::path(held).filename() == event.node;
+    switch (event.kind) {
+    case HotplugEvent::Kind::Removed:
+        if (heldNode) {
+            KeypadNodeGone(state, link, window);
+        }
+        return;
+    case HotplugEvent::Kind::Changed:
+        if (heldNode && state.Write_Handle == kNoHandle) {
+            link.handles.release();
+        }
+        [[fallthrough]];
+    case HotplugEvent::Kind::Added:
+        if (state.Dev_Found == 0) {
+            state.Scan_Count = 1;
+            link.searchAfterPlug = true;
+        }
+        return;
+    }
+}
+
+void KeypadNodeGone(SharedState& state, KeypadLink& link, TransferWindow& window) {
+    link.handles.release();
+    const bool transferring = state.Prog_Step != kPhaseIdle || state.Send_Req != 0;
+    if (transferring) {
+        state.Prog_Step = kPhaseIdle;
+        state.Send_Req = 0;
+        state.Write_OK = 0;
+        state.Ack_Wait = 0;
+        state.Stat_No = kStatusProgramFailure;
+        state.Scan_Count = 1;
+    } else {
+        state.Stat_No = kStatusSearching;
+        state.Scan_Count = kSearchPeriodTicks;
+    }
+    window.showStatusAsSimplePanel();
+    window.setStatusText(*StatusText(state.Stat_No));
 }
 
 void AcknowledgementKeyDown(SharedState& state, int keyCode) {

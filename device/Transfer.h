@@ -2,6 +2,7 @@
 
 #include "device/DeviceIo.h"
 #include "device/HidRoots.h"
+#include "device/HotplugWatcher.h"
 #include "device/KeypadHandles.h"
 #include "device/KeypadSearch.h"
 #include "state/SharedState.h"
@@ -77,31 +78,51 @@ struct KeypadLink {
     // The refused node the user was last told about; a search that meets no refusal clears
     // it, so the same problem is told again after it went away and came back.
     std::optional<RefusedNode> toldRefusal;
+    // The next search was started by a node that appeared: a refusal it meets may only mean
+    // that udev has not yet given the user access, so it is retried once, on the tick after,
+    // before the user is told.
+    bool searchAfterPlug = false;
 };
 
 // One tick of the keypad window's timer, in this order: the keyboard-layout request is
 // consumed (there is no layout to re-arm on Linux, so nothing else happens); the search
 // countdown runs a keypad search below `roots` when it reaches 0 and the keypad is not yet
-// found; a successful write of the previous tick shows "Programming..."; the second report is
-// written once the first is acknowledged; an acknowledged transfer shows "Program OK" and
-// empties Memo1; the status text is shown; a requested report is written; and the
+// found (a count already at 0, as a time-out leaves it, starts the period afresh instead of
+// wrapping to 255 ticks); a successful write of the previous tick shows "Programming..."; the
+// second report is written once the first is acknowledged; an acknowledged transfer shows "Program
+// OK" and empties Memo1; the status text is shown; a requested report is written; and the
 // acknowledgement time-out ends an unanswered transfer after kAckTimeoutTicks ticks with
 // "Program falure" on the following tick. A report is written only while Memo1 receives keys:
 // the keypad answers at once, and a window shown a moment ago may not have the keyboard yet
 // (window systems activate it asynchronously), so a due report waits for it, within the same
 // time-out. Reports are written through the link's device access on Write_Handle; a write
 // that fails or transfers fewer bytes than the report counts as failed. A write that fails
-// with an error (the keypad unplugged: ENODEV, EIO, ...) also releases the keypad's handles
-// and clears Dev_Found and Out_Len, so that the search resumes and finds the same or a
-// replugged keypad again. A search that finds the keypad's node refused for want of
-// permission has the window tell the user, once for each new refusal. A time-out that comes
-// while the first report still waits for Memo1 has the window tell the user that nothing was
-// sent (NothingSentMessage); the status text is "Program falure" all the same.
+// with an error also releases the keypad's handles and clears Dev_Found and Out_Len, so that
+// the search resumes and finds the same or a replugged keypad again; when the error says that
+// the keypad is gone (unplugged), the transfer ends at once as KeypadNodeGone says. A search
+// that finds the keypad's node refused for want of permission has the window tell the user,
+// once for each new refusal (a search after a plug event first retries once). A time-out that
+// comes while the first report still waits for Memo1 has the window tell the user that nothing
+// was sent (NothingSentMessage); the status text is "Program falure" all the same.
 void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window);
 
 // What the user is told when the transfer of slot `Key_No` timed out before its first report
 // was sent: the macro is saved but not on the keypad, nothing was sent, why, and what to do.
 QString NothingSentMessage(std::uint8_t Key_No);
+
+// A hotplug event, between ticks. A hidraw node that appeared while no keypad is held starts a
+// search on the next tick; so does a change of the held keypad's node while it could not be
+// opened for writing (its access may have been granted). The held keypad's node gone is
+// KeypadNodeGone; other nodes' removals change nothing.
+void HotplugEventArrived(SharedState& state, KeypadLink& link, TransferWindow& window,
+                         const HotplugEvent& event);
+
+// The held keypad is gone (its node removed, or a write said so): its handles are released,
+// Dev_Found is cleared and the status bar shows at once what that means. A transfer under way
+// ends at once with "Program falure" (nothing more is written, no acknowledgement counts) and
+// the next tick searches, so that the search text follows; otherwise the search text is shown
+// now and the search period starts afresh.
+void KeypadNodeGone(SharedState& state, KeypadLink& link, TransferWindow& window);
 
 // A key-down in Memo1 with `keyCode`, whatever the modifiers. An acknowledgement counts only
 // while a written report waits for it: A advances the first or the second report's phase,

@@ -59,9 +59,10 @@ private:
     TForm1& m_form;
 };
 
-TForm1::TForm1(SharedState& state, HidRoots roots, DeviceIo& io)
+TForm1::TForm1(SharedState& state, HidRoots roots, DeviceIo& io, const std::string& udevControl)
     : m_state(state), m_keypad{std::move(roots), KeypadHandles(state, io), std::nullopt},
-      m_transferWindow(std::make_unique<StatusAdapter>(*this)) {
+      m_transferWindow(std::make_unique<StatusAdapter>(*this)),
+      m_hotplug(OpenHotplugWatcher(m_keypad.roots, udevControl)) {
     buildControls();
     SetDoubleBuffered(true);
     m_state.AppPath = GetCurrentDir();
@@ -72,7 +73,9 @@ TForm1::TForm1(SharedState& state, HidRoots roots, DeviceIo& io)
     Load_Key();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    HotplugWatch.SetDescriptor(-1); // before the watcher closes the descriptor
+}
 
 void TForm1::buildControls() {
     SetClientSize(kKeypadClientWidth, kKeypadClientHeight);
@@ -165,6 +168,11 @@ void TForm1::buildControls() {
     Timer1.OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
     Timer1.SetInterval(kTickMs);
     Timer1.SetEnabled(true);
+
+    if (m_hotplug) {
+        HotplugWatch.OnReadable = [this](TObject* sender) { HotplugEvents(sender); };
+        HotplugWatch.SetDescriptor(m_hotplug->descriptor());
+    }
 }
 
 TImage& TForm1::keyImage(const KeypadKey& key) const {
@@ -252,6 +260,14 @@ void TForm1::FormClose(TObject*, TCloseAction&) {
 
 void TForm1::Timer1Timer(TObject*) {
     TransferTick(m_state, m_keypad, *m_transferWindow);
+}
+
+void TForm1::HotplugEvents(TObject*) {
+    if (m_hotplug) {
+        for (const HotplugEvent& event : m_hotplug->takeEvents()) {
+            HotplugEventArrived(m_state, m_keypad, *m_transferWindow, event);
+        }
+    }
 }
 
 void TForm1::Memo1KeyDown(TObject*, TKeyCode& Key, TShiftState) {

@@ -2,9 +2,11 @@
 
 #include "device/DeviceIo.h"
 #include "device/HidRoots.h"
+#include "device/HotplugWatcher.h"
 #include "device/KeypadSearch.h"
 #include "device/Transfer.h"
 #include "keypad/KeypadTable.h"
+#include "platform/TDescriptorWatch.h"
 #include "platform/TForm.h"
 #include "platform/TTimer.h"
 #include "state/KeypadWindowLink.h"
@@ -19,11 +21,14 @@
 // Construction captures the working directory as AppPath, recovers its slot folder from a save
 // cut short (RecoverSlotFolder) and refreshes the keypad picture from the slot files; a slot
 // file that cannot be read or a save that cannot be completed makes the constructor throw
-// (FileOpenError, FileCreateError). The state, the device roots and the device access are shared,
-// not owned, and must outlive the window.
+// (FileOpenError, FileCreateError). The state and the device access are shared, not owned, and
+// must outlive the window. The window watches the hidraw nodes below the device roots for plug
+// and unplug events (OpenHotplugWatcher, with `udevControl` telling whether udev runs); without
+// them the timer's periodic search alone finds the keypad.
 class TForm1 final : public TForm, public KeypadWindowLink {
 public:
-    TForm1(SharedState& state, HidRoots roots, DeviceIo& io);
+    TForm1(SharedState& state, HidRoots roots, DeviceIo& io,
+           const std::string& udevControl = kUdevControlSocket);
     ~TForm1() override;
 
     // Refreshes every programmable key's picture from its slot's KeyCode file, for the mode in
@@ -37,6 +42,8 @@ public:
     void FormShow(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void Timer1Timer(TObject* Sender);
+    // The hotplug events that have arrived (the watch's descriptor is readable).
+    void HotplugEvents(TObject* Sender);
     void Memo1KeyDown(TObject* Sender, TKeyCode& Key, TShiftState Shift);
     // Mouse down and up on one of the programmable keys (row `key` of kKeypadKeys).
     void KeyMouseDown(const KeypadKey& key);
@@ -49,6 +56,7 @@ public:
     TMemo* Test_Memo = nullptr; // hidden scratch list for testing slot files
     TImage* Key_28 = nullptr;   // the tall Enter key
     TTimer Timer1;
+    TDescriptorWatch HotplugWatch; // watches m_hotplug's descriptor, if there is one
 
     // The image of each row of kKeypadKeys, in the same order.
     TImage& keyImage(const KeypadKey& key) const;
@@ -66,6 +74,7 @@ private:
     SharedState& m_state;
     KeypadLink m_keypad;
     std::unique_ptr<TransferWindow> m_transferWindow;
+    std::unique_ptr<HotplugWatcher> m_hotplug; // none: the periodic search alone
     std::array<TImage*, kKeypadKeys.size()> m_keys{};
     std::array<TLabel*, kKeypadLegends.size()> m_legends{};
 };

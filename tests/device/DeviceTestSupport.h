@@ -31,6 +31,7 @@ public:
                                           : m_posix.open(path, access);
     }
     std::int64_t write(DeviceHandle handle, std::span<const std::uint8_t> bytes) override {
+        ++m_writeCalls;
         if (m_writeError != 0) {
             errno = m_writeError;
             return -1;
@@ -52,12 +53,14 @@ public:
 
     const std::vector<OpenCall>& opens() const { return m_opens; }
     const std::vector<DeviceHandle>& closed() const { return m_closed; }
+    int writeCalls() const { return m_writeCalls; }
 
 private:
     PosixDeviceIo m_posix;
     std::map<std::pair<std::string, NodeAccess>, int> m_refused;
     bool m_shortWrites = false;
     int m_writeError = 0;
+    int m_writeCalls = 0;
     std::vector<OpenCall> m_opens;
     std::vector<DeviceHandle> m_closed;
 };

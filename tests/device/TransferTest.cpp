@@ -16,6 +16,7 @@
 
 namespace {
 
+const QString kSearching = "USB Device detect...";
 const QString kFound = "USB Keyboard Device get";
 const QString kProgramming = "Programming...";
 const QString kOk = "Program OK";
@@ -86,9 +87,9 @@ protected:
         }
     }
 
-    // Everything written to the keypad's node, which is a plain file.
-    std::vector<std::uint8_t> written() const {
-        std::ifstream node(m_tree.nodePath(0), std::ios::binary);
+    // Everything written to fixture node `number`, which is a plain file.
+    std::vector<std::uint8_t> written(unsigned number = 0) const {
+        std::ifstream node(m_tree.nodePath(number), std::ios::binary);
         return {std::istreambuf_iterator<char>(node), std::istreambuf_iterator<char>()};
     }
 
@@ -120,12 +121,12 @@ TEST_F(TransferTest, SearchesOnTheThirdTickThenEverySixteenUntilFound) {
 
     tick();
     EXPECT_TRUE(m_window.m_simplePanel);
-    EXPECT_EQ(m_window.m_status, "USB Device detect...");
+    EXPECT_EQ(m_window.m_status, kSearching);
     EXPECT_EQ(m_state.Dev_Found, 0);
 
     m_tree.add(0);
     tick(kSearchPeriodTicks - 1);
-    EXPECT_EQ(m_window.m_status, "USB Device detect...");
+    EXPECT_EQ(m_window.m_status, kSearching);
     tick();
     EXPECT_EQ(m_window.m_status, kFound);
     EXPECT_EQ(m_state.Dev_Found, 1);
@@ -145,7 +146,7 @@ TEST_F(TransferTest, RefusedCommandTextStaysUntilTheNextSearch) {
     tick(kSearchPeriodTicks - 1);
     EXPECT_EQ(m_window.m_status, "USB Keyboar remove or USB not get device");
     tick();
-    EXPECT_EQ(m_window.m_status, "USB Device detect...");
+    EXPECT_EQ(m_window.m_status, kSearching);
 }
 
 TEST_F(TransferTest, SuccessfulTransferTickByTick) {
@@ -218,32 +219,149 @@ TEST_F(TransferTest, FailureShowsOnTheTickAfterTheTenth) {
     EXPECT_TRUE(m_window.m_nothingSent.isEmpty());
 }
 
-// An unplugged keypad fails the write: its handles are released and the search resumes, so
-// the keypad is found again when it is back, and the next transfer goes through.
-TEST_F(TransferTest, KeypadUnpluggedDuringATransferIsFoundAgain) {
+struct UnplugCase {
+    const char* name;
+    int writeError; // 0: noticed by the node's removal event, else by a write failing with it
+};
+
+void PrintTo(const UnplugCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class Unplug : public TransferTest, public ::testing::WithParamInterface<UnplugCase> {};
+
+// The keypad pulled out between its two reports: the transfer ends at once with "Program
+// falure", nothing more is written, and the search text follows on the next tick. Plugged in
+// again (as another node), it is found on the tick after its node appears and one program
+// command goes through.
+TEST_P(Unplug, EndsTheTransferAtOnceAndTheReplugIsProgrammedAtTheFirstPress) {
     findKeypad();
-    m_io.failWritesWith(ENODEV);
+    run("PTA");
     const std::vector<DeviceHandle> opened{m_state.Hid_Handle, m_state.Write_Handle};
-
-    run("PT");
-    EXPECT_EQ(m_state.Dev_Found, 0);
-    EXPECT_EQ(m_state.Hid_Handle, kNoHandle);
-    EXPECT_EQ(m_state.Write_Handle, kNoHandle);
-    EXPECT_EQ(m_state.Out_Len, 0u);
-    EXPECT_EQ(m_io.closed(), opened);
-    tick(kAckTimeoutTicks); // the transfer itself still fails as before
+    const int writesBefore = m_io.writeCalls();
+    m_tree.remove(0);
+    if (GetParam().writeError == 0) {
+        HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Removed, "hidraw0"});
+        EXPECT_EQ(m_io.writeCalls(), writesBefore);
+    } else {
+        m_io.failWritesWith(GetParam().writeError);
+        tick();
+        m_io.failWritesWith(0);
+    }
     EXPECT_EQ(m_window.m_status, kFailure);
+    EXPECT_EQ(m_state.Dev_Found, 0);
+    EXPECT_EQ(m_state.Out_Len, 0u);
+    EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
+    EXPECT_EQ(m_io.closed(), opened);
+    AcknowledgementKeyDown(m_state, kAckKeyB); // too late: nothing waits for it
+    EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
 
-    // Plugged in again; the program command refused without a keypad brings the search.
-    m_io.failWritesWith(0);
-    m_state.Scan_Count = kSearchPeriodTicks;
-    m_state.Stat_No = kStatusNoKeypad;
-    tick(kSearchPeriodTicks);
+    const int writesAfterUnplug = m_io.writeCalls();
+    tick();
+    EXPECT_EQ(m_window.m_status, kSearching);
+    tick(kAckTimeoutTicks);
+    EXPECT_EQ(m_window.m_status, kSearching);
+    EXPECT_EQ(m_io.writeCalls(), writesAfterUnplug);
+
+    m_tree.add(1);
+    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Added, "hidraw1"});
+    tick();
     EXPECT_EQ(m_window.m_status, kFound);
-    ASSERT_EQ(m_state.Dev_Found, 1);
     run("PTATBT");
     EXPECT_EQ(m_window.m_status, kOk);
-    EXPECT_EQ(written(), expectedReports(2));
+    EXPECT_EQ(written(1), expectedReports(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Noticed, Unplug,
+                         ::testing::Values(UnplugCase{"ByTheRemovalEvent", 0},
+                                           UnplugCase{"ByTheWriteNoDevice", ENODEV},
+                                           // An error that says nothing, but the node is gone.
+                                           UnplugCase{"ByTheWriteOtherError", EIO}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another device plugged in where the keypad was gets no report, whether the events came or
+// not: the keypad's old handle reaches only the device that went, and the events have the
+// keypad let go of and the new node searched, which finds no keypad.
+TEST_F(TransferTest, AReplugNeverSendsAReportToAnotherDevice) {
+    findKeypad();
+    m_tree.remove(0);
+    m_tree.add(0, OrdinaryKeyboard());
+    run("P" + Ticks(kAckTimeoutTicks + 1));
+    EXPECT_EQ(m_window.m_status, kFailure);
+    EXPECT_TRUE(written(0).empty());
+
+    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Removed, "hidraw0"});
+    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Added, "hidraw0"});
+    EXPECT_EQ(m_state.Dev_Found, 0);
+    run("TP" + Ticks(kAckTimeoutTicks + 1));
+    EXPECT_EQ(m_window.m_status, kFailure);
+    EXPECT_TRUE(written(0).empty());
+}
+
+// Events of other nodes leave the keypad held and start no search; a node that appears while
+// no keypad is held starts one on the next tick, long before the periodic one.
+TEST_F(TransferTest, OnlyEventsThatMatterStartASearchOrLetTheKeypadGo) {
+    findKeypad();
+    m_tree.add(1, OrdinaryKeyboard());
+    const std::size_t opens = m_io.opens().size();
+    for (const HotplugEvent& event : {HotplugEvent{HotplugEvent::Kind::Added, "hidraw1"},
+                                      HotplugEvent{HotplugEvent::Kind::Changed, "hidraw0"},
+                                      HotplugEvent{HotplugEvent::Kind::Removed, "hidraw1"}}) {
+        HotplugEventArrived(m_state, m_link, m_window, event);
+    }
+    tick();
+    EXPECT_EQ(m_state.Dev_Found, 1);
+    EXPECT_EQ(m_io.opens().size(), opens);
+
+    QTemporaryDir dir;
+    HidFixtureTree tree(dir.path().toStdString());
+    SharedState state;
+    KeypadLink link{tree.roots(), KeypadHandles(state, m_io), std::nullopt};
+    TransferTick(state, link, m_window); // the first search is two ticks away
+    tree.add(4);
+    HotplugEventArrived(state, link, m_window, {HotplugEvent::Kind::Added, "hidraw4"});
+    TransferTick(state, link, m_window);
+    EXPECT_EQ(state.Dev_Found, 1);
+}
+
+// A node refused right after it appeared may only be waiting for udev to give the user
+// access: the search on the next tick tries once more before the user is told.
+TEST_F(TransferTest, ARefusalRightAfterAPlugIsRetriedOnceBeforeTheUserIsTold) {
+    for (const bool accessArrives : {true, false}) {
+        SCOPED_TRACE(accessArrives);
+        QTemporaryDir dir;
+        HidFixtureTree tree(dir.path().toStdString());
+        SharedState state;
+        KeypadLink link{tree.roots(), KeypadHandles(state, m_io), std::nullopt};
+        RecordingWindow window;
+        tree.add(0);
+        m_io.refuse(tree.nodePath(0), NodeAccess::WriteNonBlocking, EACCES);
+        HotplugEventArrived(state, link, window, {HotplugEvent::Kind::Added, "hidraw0"});
+        TransferTick(state, link, window);
+        EXPECT_EQ(window.m_status, kSearching);
+        EXPECT_TRUE(window.m_accessProblems.isEmpty());
+        if (accessArrives) {
+            m_io.admit(tree.nodePath(0), NodeAccess::WriteNonBlocking);
+        }
+        TransferTick(state, link, window);
+        EXPECT_EQ(window.m_status, accessArrives ? kFound : kSearching);
+        EXPECT_EQ(window.m_accessProblems.size(), accessArrives ? 0 : 1);
+    }
+}
+
+// A time-out leaves the search countdown at 0; the next search comes within the search period
+// (it used to wrap to 255 ticks, 77 s), after "Program falure" was shown.
+TEST_F(TransferTest, AfterATimeOutTheNextSearchComesWithinTheSearchPeriod) {
+    findKeypad();
+    m_io.failWritesWith(EIO); // the keypad stops taking reports and is let go of
+    run("PT");
+    m_io.failWritesWith(0);
+    ASSERT_EQ(m_state.Dev_Found, 0);
+    tick(kAckTimeoutTicks);
+    EXPECT_EQ(m_window.m_status, kFailure);
+    tick(kSearchPeriodTicks - 1);
+    EXPECT_EQ(m_window.m_status, kFound);
+    EXPECT_EQ(m_state.Dev_Found, 1);
 }
 
 // Every descriptor the transfer opens is closed again by the keypad's handle owner, however the
@@ -274,7 +392,7 @@ TEST_F(TransferTest, RefusedKeypadNodeIsToldOncePerChange) {
     const std::string node = m_tree.nodePath(0);
     m_io.refuse(node, NodeAccess::WriteNonBlocking, EACCES);
     tick(kTicksToFirstSearch + kSearchPeriodTicks); // two searches
-    EXPECT_EQ(m_window.m_status, "USB Device detect...");
+    EXPECT_EQ(m_window.m_status, kSearching);
     ASSERT_EQ(m_window.m_accessProblems.size(), 1);
     EXPECT_EQ(m_window.m_accessProblems[0],
               AccessProblemMessage({node, NodeAccess::WriteNonBlocking}));

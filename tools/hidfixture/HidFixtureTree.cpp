@@ -197,6 +197,15 @@ std::string HidFixtureTree::add(unsigned number, const FixtureHidDevice& device)
     return node;
 }
 
+void HidFixtureTree::remove(unsigned number) {
+    const std::string name = format("hidraw%u", number);
+    const fs::path classLink = m_sys / "class/hidraw" / name;
+    const fs::path hidDevice = fs::canonical(classLink).parent_path().parent_path();
+    fs::remove(nodePath(number));
+    fs::remove(classLink);
+    fs::remove_all(hidDevice);
+}
+
 HidRoots HidFixtureTree::roots() const {
     return HidRootsUnder(m_root.string());
 }

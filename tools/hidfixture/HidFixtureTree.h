@@ -63,8 +63,12 @@ public:
     // Builds an empty tree (no hidraw node) in the existing directory `root`.
     explicit HidFixtureTree(std::filesystem::path root);
 
-    // Adds node hidraw<number>; returns the path of its device node.
+    // Adds node hidraw<number>; returns the path of its device node. Its sysfs entries come
+    // first and the device node last, as the kernel makes them.
     std::string add(unsigned number, const FixtureHidDevice& device = {});
+    // Takes node hidraw<number> away as the kernel does when its device goes: the device node
+    // first, then its HID device's sysfs entries. The number may be added again.
+    void remove(unsigned number);
 
     HidRoots roots() const;
     std::string nodePath(unsigned number) const;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "device/HidRoots.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Plug and unplug events of hidraw nodes, so that the keypad is looked for the moment it
+// appears and let go of the moment it goes, instead of only at the periodic search.
+
+// One hidraw node that appeared, changed (its access, as udev rules are applied again) or
+// went away.
+struct HotplugEvent {
+    enum class Kind : std::uint8_t { Added, Changed, Removed };
+    Kind kind = Kind::Added;
+    std::string node; // the node's name, "hidraw3"
+
+    bool operator==(const HotplugEvent&) const = default;
+};
+
+enum class HotplugSource : std::uint8_t {
+    Udev,    // udev's monitor: events after udev has applied its rules (access) to the node
+    Inotify, // the device folder watched with inotify: the kernel's own nodes, without udev
+};
+
+// A source of hotplug events for the event loop (a descriptor to watch) and for a program
+// that waits. Owns its descriptor. Reports only hidraw nodes.
+class HotplugWatcher {
+public:
+    virtual ~HotplugWatcher() = default;
+
+    // Readable while events wait to be taken.
+    virtual int descriptor() const = 0;
+    // The events that arrived, in order, without waiting; none when nothing is there.
+    virtual std::vector<HotplugEvent> takeEvents() = 0;
+    // Waits at most `timeout` for events and takes them; none when none came in time.
+    virtual std::vector<HotplugEvent> waitForEvents(std::chrono::milliseconds timeout);
+
+    virtual HotplugSource source() const = 0;
+    // Where the events come from, for people: "udev's monitor", "inotify on /dev".
+    virtual std::string description() const = 0;
+};
+
+// The socket of a running udev daemon; where it is missing (a container), no daemon runs.
+inline constexpr const char* kUdevControlSocket = "/run/udev/control";
+
+// The hotplug events for the keypad search below `roots`: udev's monitor when the roots are
+// the system's /sys and /dev and a udev daemon runs (`udevControl` exists), else inotify on
+// the roots' device folder (the system's /dev without udev, or a prepared tree's dev folder,
+// where the simulated keypad is plugged in and out). nullptr when neither can be set up (the
+// device folder is missing, no descriptors are left); `whyNone` then says why. Nothing is
+// thrown.
+std::unique_ptr<HotplugWatcher> OpenHotplugWatcher(const HidRoots& roots,
+                                                   const std::string& udevControl,
+                                                   std::string* whyNone = nullptr);

@@ -1,0 +1,60 @@
+// The keypad plugged in and pulled out while padprog runs: the keypad window watches the
+// fixture tree's dev folder (inotify, as without udev), and the events arrive through the
+// event loop.
+
+#include "ProgramFixture.h"
+
+#include "platform/SyntheticInput.h"
+
+#include <QCoreApplication>
+#include <filesystem>
+
+namespace {
+
+const QString kSearching = "USB Device detect...";
+const QString kFound = "USB Keyboard Device get";
+
+// Descriptors open in this process.
+int OpenDescriptorCount() {
+    const std::filesystem::directory_iterator fds("/proc/self/fd");
+    return static_cast<int>(std::distance(begin(fds), end(fds)));
+}
+
+class HotplugTest : public ProgramTest {
+protected:
+    // What the window system delivers between ticks: here, the hotplug events.
+    void deliverEvents() { QCoreApplication::processEvents(); }
+};
+
+TEST_F(HotplugTest, AKeypadPluggedInIsFoundOnTheNextTickAndOnePulledOutIsGoneAtOnce) {
+    m_tree.remove(0);
+    deliverEvents();
+    tick(3);
+    ASSERT_EQ(statusText(), kSearching);
+
+    m_tree.add(0);
+    deliverEvents();
+    EXPECT_EQ(statusText(), kSearching);
+    tick();
+    EXPECT_EQ(statusText(), kFound);
+    EXPECT_EQ(state().Dev_Found, 1);
+
+    m_tree.remove(0);
+    deliverEvents();
+    EXPECT_EQ(statusText(), kSearching);
+    EXPECT_EQ(state().Dev_Found, 0);
+    EXPECT_EQ(state().Hid_Handle, kNoHandle);
+    EXPECT_EQ(state().Write_Handle, kNoHandle);
+}
+
+TEST_F(HotplugTest, ClosingTheKeypadWindowReleasesTheKeypadsHandles) {
+    const int descriptorsBefore = OpenDescriptorCount();
+    findKeypad();
+    ASSERT_NE(state().Write_Handle, kNoHandle);
+    SyntheticInput::RequestClose(keypad());
+    EXPECT_EQ(state().Hid_Handle, kNoHandle);
+    EXPECT_EQ(state().Write_Handle, kNoHandle);
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+}
+
+} // namespace
