@@ -36,8 +36,9 @@ bool MeansGone(int error) {
 }
 
 // Writes the report of the current phase; false when that showed the keypad gone, which ended
-// the transfer.
-bool WriteReport(SharedState& state, KeypadLink& link, TransferWindow& window) {
+// the transfer. A keypad that is there but took no report has `problem` say why.
+bool WriteReport(SharedState& state, KeypadLink& link, TransferWindow& window,
+                 std::optional<QString>& problem) {
     if (state.Out_Len != 0) {
         const std::vector<std::uint8_t> report = ReportOfPhase(state);
         state.Write_OK = 0;
@@ -45,14 +46,21 @@ bool WriteReport(SharedState& state, KeypadLink& link, TransferWindow& window) {
         const std::int64_t written = link.handles.io().write(state.Write_Handle, report);
         const int error = errno;
         state.Write_OK = written == static_cast<std::int64_t>(report.size()) ? 1 : 0;
+        KeypadHandles& keypad = link.handles;
         if (written < 0) {
             std::error_code unknown;
-            if (MeansGone(error) || !std::filesystem::exists(link.handles.devicePath(), unknown)) {
+            if (MeansGone(error) || !std::filesystem::exists(keypad.devicePath(), unknown)) {
                 KeypadNodeGone(state, link, window);
                 return false;
             }
-            // The keypad is broken for now: let the search find it again.
-            link.handles.release();
+            const bool notOpened = state.Write_Handle == kNoHandle;
+            problem = WriteProblemMessage(keypad.devicePath(),
+                                          notOpened ? keypad.writeOpenError() : error, notOpened);
+            // The keypad cannot be written now: let the search find it again, so that a keypad
+            // that may be written by then is opened afresh.
+            keypad.release();
+        } else if (state.Write_OK == 0) {
+            problem = ShortWriteMessage(keypad.devicePath(), written, report.size());
         }
     }
     state.Send_Req = 0;
@@ -92,7 +100,7 @@ std::optional<QString> StatusText(std::uint8_t Stat_No) {
 }
 
 void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) {
-    std::optional<QString> accessProblem;
+    std::optional<QString> problem; // told at the end of the tick
 
     // Keyboard-layout step. The keypad's acknowledgements arrive as ordinary key events, and
     // X11 and Wayland leave the layout to the session, not to one program: there is no layout
@@ -116,7 +124,7 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
                 state.Scan_Count = 1;
             } else {
                 link.searchAfterPlug = false;
-                accessProblem = NewAccessProblem(link, refused);
+                problem = NewAccessProblem(link, refused);
             }
             state.Stat_No = state.Dev_Found != 0 ? kStatusKeypadFound : kStatusSearching;
         }
@@ -129,7 +137,7 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
     // The keypad types its answer at once: a report waits until the answer can be taken.
     const bool answerCanArrive = window.acknowledgementBoxReceivesKeys();
     if (state.Prog_Step == kPhaseSecondReportDue && answerCanArrive &&
-        WriteReport(state, link, window)) {
+        WriteReport(state, link, window, problem)) {
         state.Prog_Step = kPhaseSecondReport;
     }
     std::optional<std::uint8_t> confirmedSlot;
@@ -143,7 +151,7 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
         window.setStatusText(*text);
     }
     if (state.Send_Req != 0 && answerCanArrive) {
-        WriteReport(state, link, window);
+        WriteReport(state, link, window, problem);
     }
 
     state.Ack_Wait = state.Prog_Step != kPhaseIdle ? state.Ack_Wait + 1 : 0;
@@ -160,8 +168,8 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
     if (confirmedSlot) {
         window.keypadConfirmed(*confirmedSlot);
     }
-    if (accessProblem) {
-        window.showAccessProblem(*accessProblem);
+    if (problem) {
+        window.showKeypadProblem(*problem);
     }
     if (nothingSent) {
         window.showNothingSent(NothingSentMessage(state.Key_No));
@@ -220,6 +228,32 @@ void KeypadNodeGone(SharedState& state, KeypadLink& link, TransferWindow& window
     }
     window.showStatusAsSimplePanel();
     window.setStatusText(*StatusText(state.Stat_No));
+}
+
+KeypadPresence SearchBeforeProgram(SharedState& state, KeypadLink& link, TransferWindow& window) {
+    if (state.Dev_Found != 0) {
+        return KeypadPresence::Found;
+    }
+    window.showStatusAsSimplePanel();
+    std::optional<RefusedNode> refused;
+    state.Dev_Found = SearchKeypad(link.handles, link.roots, &refused);
+    state.Stat_No = state.Dev_Found != 0 ? kStatusKeypadFound : kStatusSearching;
+    link.searchAfterPlug = false;
+    if (refused && state.Dev_Found == 0) {
+        link.toldRefusal = refused;
+        window.showKeypadProblem(AccessProblemMessage(*refused));
+        return KeypadPresence::Unusable;
+    }
+    if (const std::optional<QString> problem = NewAccessProblem(link, refused)) {
+        window.showKeypadProblem(*problem);
+    }
+    return state.Dev_Found != 0 ? KeypadPresence::Found : KeypadPresence::Missing;
+}
+
+void RequestTransfer(SharedState& state) {
+    state.Send_Req = 1;
+    state.Prog_Step = kPhaseFirstReport;
+    state.Ack_Wait = 0;
 }
 
 void AcknowledgementKeyDown(SharedState& state, int keyCode) {

@@ -5,6 +5,7 @@
 #include "device/HotplugWatcher.h"
 #include "device/KeypadHandles.h"
 #include "device/KeypadSearch.h"
+#include "state/KeypadWindowLink.h"
 #include "state/SharedState.h"
 
 #include <QString>
@@ -57,15 +58,16 @@ public:
     virtual void setStatusText(const QString& text) = 0;     // StatusBar's simple text
     virtual void clearAcknowledgementBox() = 0;              // empty Memo1
     virtual bool acknowledgementBoxReceivesKeys() const = 0; // Memo1 has the keyboard now
-    // Tells the user that the keypad's node may not be opened and how to get access. Called
-    // as the last step of a tick, so the window may show it modally.
-    virtual void showAccessProblem(const QString& message) = 0;
+    // Tells the user why the keypad cannot be used: its node may not be opened (and how to
+    // get access), or a report could not be written to it. Called as the last step of a tick
+    // or of the program command's search, so the window may show it modally.
+    virtual void showKeypadProblem(const QString& message) = 0;
     // The keypad acknowledged the macro of `slot` (the tick showing "Program OK"), so it no
     // longer lags behind that slot's files. Called as the last step of a tick.
     virtual void keypadConfirmed(std::uint8_t /*slot*/) {}
     // Tells the user that a transfer ended before its first report was sent, because Memo1
     // never got the keyboard: the macro is saved, but the keypad has nothing of it. Called as
-    // the last step of a tick, like showAccessProblem.
+    // the last step of a tick, like showKeypadProblem.
     virtual void showNothingSent(const QString& message) = 0;
 };
 
@@ -96,10 +98,12 @@ struct KeypadLink {
 // the keypad answers at once, and a window shown a moment ago may not have the keyboard yet
 // (window systems activate it asynchronously), so a due report waits for it, within the same
 // time-out. Reports are written through the link's device access on Write_Handle; a write
-// that fails or transfers fewer bytes than the report counts as failed. A write that fails
-// with an error also releases the keypad's handles and clears Dev_Found and Out_Len, so that
-// the search resumes and finds the same or a replugged keypad again; when the error says that
-// the keypad is gone (unplugged), the transfer ends at once as KeypadNodeGone says. A search
+// that fails or transfers fewer bytes than the report counts as failed, and the window tells
+// the user the node and the error (WriteProblemMessage: a keypad that is there, but could not
+// be written or opened for writing). A write that fails with an error also releases the
+// keypad's handles and clears Dev_Found and Out_Len, so that the search resumes and finds the
+// same or a replugged keypad again; when the error says that the keypad is gone (unplugged),
+// or its node is, the transfer ends at once as KeypadNodeGone says, without a message. A search
 // that finds the keypad's node refused for want of permission has the window tell the user,
 // once for each new refusal (a search after a plug event first retries once). A time-out that
 // comes while the first report still waits for Memo1 has the window tell the user that nothing
@@ -123,6 +127,18 @@ void HotplugEventArrived(SharedState& state, KeypadLink& link, TransferWindow& w
 // the next tick searches, so that the search text follows; otherwise the search text is shown
 // now and the search period starts afresh.
 void KeypadNodeGone(SharedState& state, KeypadLink& link, TransferWindow& window);
+
+// The program command's search, before it gives up for want of a keypad: with Dev_Found 0,
+// one search runs at once (as the tick's does), so that a keypad plugged in a moment ago is
+// programmed by the first press. Found when Dev_Found is (now) 1. Unusable when a keypad's
+// node was refused for want of permission: the user is told so, whether or not a search told
+// it before, since the command then does nothing else. Missing otherwise.
+KeypadPresence SearchBeforeProgram(SharedState& state, KeypadLink& link, TransferWindow& window);
+
+// The program command's request, once Prog_Record holds the record: the next tick writes the
+// first report, and the acknowledgement wait starts afresh, so that a command given right
+// after a failed transfer gets its whole time.
+void RequestTransfer(SharedState& state);
 
 // A key-down in Memo1 with `keyCode`, whatever the modifiers. An acknowledgement counts only
 // while a written report waits for it: A advances the first or the second report's phase,

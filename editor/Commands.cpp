@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::uint8_t kTransferRequested = 1;
-
 const QString kNotProgrammed =
     QStringLiteral("The key was not programmed; nothing was saved or sent.");
 
@@ -52,14 +50,20 @@ void TForm2::SpeedButton1Click(TObject*) {
 void TForm2::SpeedButton2Click(TObject*) {
     SharedState& s = m_state;
     s.Form1->ClearStatus();
-    if (s.Dev_Found == 0) {
+    // A keypad plugged in a moment ago, not yet found by the timer's search, is searched for
+    // now, so that the first press programs it.
+    const KeypadPresence keypad = s.Form1->SearchKeypadNow();
+    if (keypad != KeypadPresence::Found) {
         s.Scan_Count = kSearchPeriodTicks;
         s.Stat_No = kStatusNoKeypad;
-        // The macro stays in the editor, to be programmed once the keypad is there.
-        CurrentErrorDisplay().showError(
-            QStringLiteral("No keypad has been found, so the macro was neither saved nor sent. "
-                           "It stays in the editor: plug the keypad in and press Program again "
-                           "in a few seconds, or press Cancel to leave it."));
+        // The macro stays in the editor, to be programmed once the keypad is there. A keypad
+        // that is there but may not be opened has been explained by the keypad window.
+        if (keypad == KeypadPresence::Missing) {
+            CurrentErrorDisplay().showError(QStringLiteral(
+                "No keypad has been found, so the macro was neither saved nor sent. It stays in "
+                "the editor: plug the keypad in and press Program again, or press Cancel to "
+                "leave it."));
+        }
         return;
     }
     // Everything that could refuse the macro is checked before any file is written.
@@ -84,8 +88,7 @@ void TForm2::SpeedButton2Click(TObject*) {
     RegenerateLineBuf(LineBuf->Lines(), segments.Count(), s.Line_Val);
     WriteSlot(s.AppPath, s.Key_No, segments, KeyNum->Lines(), LineBuf->Lines());
     s.Layout_Req = 1;
-    s.Send_Req = kTransferRequested;
-    s.Prog_Step = kPhaseFirstReport;
+    RequestTransfer(s);
     Close();
     KeyNum->Lines().Clear();
     Hex_Text->Lines().Clear();

@@ -36,7 +36,7 @@ public:
     void setStatusText(const QString& text) override { m_form.StatusBar->SetSimpleText(text); }
     void clearAcknowledgementBox() override { m_form.Memo1->Lines().Clear(); }
     bool acknowledgementBoxReceivesKeys() const override { return m_form.Memo1->ReceivesKeys(); }
-    void showAccessProblem(const QString& message) override { report(message); }
+    void showKeypadProblem(const QString& message) override { report(message); }
     void showNothingSent(const QString& message) override { report(message); }
     void keypadConfirmed(std::uint8_t slot) override {
         try {
@@ -219,6 +219,10 @@ void TForm1::ClearStatus() {
 
 void TForm1::ShowKeypadWindow() {
     Show();
+}
+
+KeypadPresence TForm1::SearchKeypadNow() {
+    return SearchBeforeProgram(m_state, m_keypad, *m_transferWindow);
 }
 
 void TForm1::BitBtn1Click(TObject*) {

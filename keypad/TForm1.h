@@ -36,6 +36,7 @@ public:
     void Load_Key() override;
     void ClearStatus() override;
     void ShowKeypadWindow() override;
+    KeypadPresence SearchKeypadNow() override;
 
     // Event handlers.
     void BitBtn1Click(TObject* Sender);

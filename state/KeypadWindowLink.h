@@ -1,5 +1,14 @@
 #pragma once
 
+#include <cstdint>
+
+// What a search for the keypad at the program command found.
+enum class KeypadPresence : std::uint8_t {
+    Found,    // the keypad is found (Dev_Found is 1)
+    Missing,  // no keypad is plugged in
+    Unusable, // a keypad is plugged in but may not be opened; the user has been told why
+};
+
 // What the editor asks of the keypad window when it hands the user back to it. The keypad
 // window implements it, so the editor reaches that window without knowing its class.
 class KeypadWindowLink {
@@ -11,6 +20,8 @@ public:
     virtual void ClearStatus() = 0;
     // Shows and activates the keypad window.
     virtual void ShowKeypadWindow() = 0;
+    // Searches for the keypad at once unless it is found already, for the program command.
+    virtual KeypadPresence SearchKeypadNow() = 0;
 
 protected:
     ~KeypadWindowLink() = default;

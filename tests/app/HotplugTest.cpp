@@ -47,6 +47,40 @@ TEST_F(HotplugTest, AKeypadPluggedInIsFoundOnTheNextTickAndOnePulledOutIsGoneAtO
     EXPECT_EQ(state().Write_Handle, kNoHandle);
 }
 
+// Slot 41 (Key_10 in "MOD0") given the stroke q: the record's bytes in the first report.
+const QByteArray kFirstReportOfQ = expectedReport({{1, 0x55}, {2, 41}, {4, 0x14}, {5, 0xFF}});
+
+// The keypad pulled out during a transfer and plugged back in: one press of Program, without
+// a restart, programs it, whether or not a tick searched between the replug and the press.
+TEST_F(HotplugTest, AfterAReplugTheFirstPressOfProgramProgramsTheKeypad) {
+    findKeypad();
+    clickKeypadKey("Key_10");
+    clickEditorKey("KeyQ");
+    clickEditorButton(*editor().SpeedButton2);
+    tick();
+    ASSERT_EQ(reportsReceived(), kFirstReportOfQ);
+    keypadTypes(0x41);
+    m_tree.remove(0);
+    deliverEvents();
+    EXPECT_EQ(statusText(), "Program falure");
+    tick();
+    EXPECT_EQ(statusText(), kSearching);
+
+    m_keypadNode = m_tree.add(0);
+    clickKeypadKey("Key_10"); // its files hold the q now
+    RecordingErrorDisplay errors;
+    clickEditorButton(*editor().SpeedButton2); // before any tick: the press searches
+    EXPECT_FALSE(editor().Visible());
+    tick();
+    EXPECT_EQ(reportsReceived(), kFirstReportOfQ);
+    keypadTypes(0x41);
+    tick();
+    keypadTypes(0x42);
+    tick();
+    EXPECT_EQ(statusText(), "Program OK");
+    EXPECT_TRUE(errors.messages().isEmpty()) << errors.messages().join('\n').toStdString();
+}
+
 TEST_F(HotplugTest, ClosingTheKeypadWindowReleasesTheKeypadsHandles) {
     const int descriptorsBefore = OpenDescriptorCount();
     findKeypad();

@@ -231,6 +231,20 @@ TEST_F(ProgramCommandTest, ImportWithProgramSendsTheSlotsItWrote) {
         << noKeypad.err.toStdString();
 }
 
+// A keypad found but not opened for writing is named with the error of that open.
+TEST_F(ProgramCommandTest, AProgrammingNodeThatDoesNotOpenForWritingIsNamedWithItsError) {
+    m_keypad = std::make_unique<SimulatedKeypadProcess>(PADPROG_KEYPAD_SIM);
+    ASSERT_TRUE(m_keypad->ready());
+    m_system.roots = m_keypad->roots();
+    m_io.refuse(m_keypad->programmingNode().toStdString(), NodeAccess::ReadWrite, EBUSY);
+    const CliRun result = run({"program", "8"});
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_TRUE(result.err.startsWith("padprog-cli program: the keypad at " +
+                                      m_keypad->programmingNode() +
+                                      " could not be opened: Device or resource busy"))
+        << result.err.toStdString();
+}
+
 // The program itself, at the real time-out, finding the keypad through HID_SYSROOT and the
 // working directory through XDG_DATA_HOME.
 TEST_F(ProgramCommandTest, TheToolProgramsThroughHidSysroot) {

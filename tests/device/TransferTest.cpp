@@ -37,14 +37,14 @@ public:
     void setStatusText(const QString& text) override { m_status = text; }
     void clearAcknowledgementBox() override { ++m_boxClears; }
     bool acknowledgementBoxReceivesKeys() const override { return m_receivesKeys; }
-    void showAccessProblem(const QString& message) override { m_accessProblems.push_back(message); }
+    void showKeypadProblem(const QString& message) override { m_keypadProblems.push_back(message); }
     void showNothingSent(const QString& message) override { m_nothingSent.push_back(message); }
 
     bool m_simplePanel = false;
     QString m_status; // empty until the first text is set
     int m_boxClears = 0;
     bool m_receivesKeys = true;
-    QStringList m_accessProblems;
+    QStringList m_keypadProblems;
     QStringList m_nothingSent;
 };
 
@@ -67,8 +67,7 @@ protected:
         m_state.Key_No = kSlot;
         BuildProgRecord(kMacro, kSlot, m_state.Prog_Record);
         m_state.Layout_Req = 1;
-        m_state.Send_Req = 1;
-        m_state.Prog_Step = kPhaseFirstReport;
+        RequestTransfer(m_state);
     }
 
     // Runs a script: P program command, T tick, A and B acknowledgement keys.
@@ -339,15 +338,69 @@ TEST_F(TransferTest, ARefusalRightAfterAPlugIsRetriedOnceBeforeTheUserIsTold) {
         HotplugEventArrived(state, link, window, {HotplugEvent::Kind::Added, "hidraw0"});
         TransferTick(state, link, window);
         EXPECT_EQ(window.m_status, kSearching);
-        EXPECT_TRUE(window.m_accessProblems.isEmpty());
+        EXPECT_TRUE(window.m_keypadProblems.isEmpty());
         if (accessArrives) {
             m_io.admit(tree.nodePath(0), NodeAccess::WriteNonBlocking);
         }
         TransferTick(state, link, window);
         EXPECT_EQ(window.m_status, accessArrives ? kFound : kSearching);
-        EXPECT_EQ(window.m_accessProblems.size(), accessArrives ? 0 : 1);
+        EXPECT_EQ(window.m_keypadProblems.size(), accessArrives ? 0 : 1);
     }
 }
+
+// A program command given while the previous transfer still waits has its whole time.
+TEST_F(TransferTest, AProgramCommandStartsTheAcknowledgementWaitAfresh) {
+    findKeypad();
+    run("P" + Ticks(kAckTimeoutTicks - 1) + "PTATBT");
+    EXPECT_EQ(m_window.m_status, kOk);
+}
+
+struct ProgramSearchCase {
+    const char* name;
+    bool keypadThere;
+    std::optional<NodeAccess> refused;
+    KeypadPresence presence;
+    int messages; // after two commands
+};
+
+void PrintTo(const ProgramSearchCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class ProgramSearch : public TransferTest,
+                      public ::testing::WithParamInterface<ProgramSearchCase> {};
+
+// The program command searches before it gives up. A keypad whose node may not be opened is
+// explained at every refused command, since nothing else tells the user; one that was found
+// but may not be written is explained once, as the tick's search does.
+TEST_P(ProgramSearch, FindsWhatIsPluggedInAndSaysWhyAKeypadCannotBeUsed) {
+    const ProgramSearchCase& test = GetParam();
+    if (test.keypadThere) {
+        m_tree.add(0);
+    }
+    if (test.refused) {
+        m_io.refuse(m_tree.nodePath(0), *test.refused);
+    }
+    for (int command = 0; command < 2; ++command) {
+        EXPECT_EQ(SearchBeforeProgram(m_state, m_link, m_window), test.presence);
+    }
+    EXPECT_EQ(m_state.Dev_Found, test.presence == KeypadPresence::Found ? 1 : 0);
+    ASSERT_EQ(m_window.m_keypadProblems.size(), test.messages);
+    if (test.messages > 0) {
+        EXPECT_EQ(m_window.m_keypadProblems[0],
+                  AccessProblemMessage({m_tree.nodePath(0), *test.refused}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ProgramSearch,
+    ::testing::Values(ProgramSearchCase{"Found", true, std::nullopt, KeypadPresence::Found, 0},
+                      ProgramSearchCase{"Missing", false, std::nullopt, KeypadPresence::Missing, 0},
+                      ProgramSearchCase{"ProbeRefused", true, NodeAccess::WriteNonBlocking,
+                                        KeypadPresence::Unusable, 2},
+                      ProgramSearchCase{"WriterRefused", true, NodeAccess::ReadWrite,
+                                        KeypadPresence::Found, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A time-out leaves the search countdown at 0; the next search comes within the search period
 // (it used to wrap to 255 ticks, 77 s), after "Program falure" was shown.
@@ -393,20 +446,20 @@ TEST_F(TransferTest, RefusedKeypadNodeIsToldOncePerChange) {
     m_io.refuse(node, NodeAccess::WriteNonBlocking, EACCES);
     tick(kTicksToFirstSearch + kSearchPeriodTicks); // two searches
     EXPECT_EQ(m_window.m_status, kSearching);
-    ASSERT_EQ(m_window.m_accessProblems.size(), 1);
-    EXPECT_EQ(m_window.m_accessProblems[0],
+    ASSERT_EQ(m_window.m_keypadProblems.size(), 1);
+    EXPECT_EQ(m_window.m_keypadProblems[0],
               AccessProblemMessage({node, NodeAccess::WriteNonBlocking}));
 
     m_io.refuse(node, NodeAccess::WriteNonBlocking, ENOENT); // unplugged
     tick(kSearchPeriodTicks);
     m_io.refuse(node, NodeAccess::WriteNonBlocking, EACCES); // back, still without access
     tick(kSearchPeriodTicks);
-    EXPECT_EQ(m_window.m_accessProblems.size(), 2);
+    EXPECT_EQ(m_window.m_keypadProblems.size(), 2);
 
     m_io.admit(node, NodeAccess::WriteNonBlocking);
     tick(kSearchPeriodTicks);
     EXPECT_EQ(m_window.m_status, kFound);
-    EXPECT_EQ(m_window.m_accessProblems.size(), 2);
+    EXPECT_EQ(m_window.m_keypadProblems.size(), 2);
 }
 
 // The notice names the node, says that access is missing, and gives the fix: the rule as
@@ -470,6 +523,8 @@ struct WriteFailureCase {
     const char* name;
     FixtureHidDevice keypad;
     bool shortWrites;
+    int writerOpenError;   // the read-write open fails with it; 0: it opens
+    const char* errorText; // what the last message says besides the node; nullptr: none
 };
 
 void PrintTo(const WriteFailureCase& test, std::ostream* out) {
@@ -491,25 +546,52 @@ FixtureHidDevice KeypadWithoutOutputReport() {
 
 class FailedWrite : public TransferTest, public ::testing::WithParamInterface<WriteFailureCase> {};
 
-// A failed write shows no "Programming..." and ends in the time-out.
-TEST_P(FailedWrite, EndsInFailure) {
-    if (GetParam().shortWrites) {
+// A failed write shows no "Programming..." and ends in the time-out. A keypad that is there
+// but cannot be written is named with the error, not reported missing, and the next command
+// finds it again.
+TEST_P(FailedWrite, EndsInFailureNamingTheNodeAndTheError) {
+    const WriteFailureCase& test = GetParam();
+    if (test.shortWrites) {
         m_io.cutWritesShort();
     }
-    findKeypad(GetParam().keypad);
+    if (test.writerOpenError != 0) {
+        m_io.refuse(m_tree.nodePath(0), NodeAccess::ReadWrite, test.writerOpenError);
+    }
+    findKeypad(test.keypad);
     program();
     for (int i = 0; i <= kAckTimeoutTicks; ++i) {
         tick();
         EXPECT_NE(m_window.m_status, kProgramming);
     }
     EXPECT_EQ(m_window.m_status, kFailure);
+    if (test.errorText == nullptr) {
+        EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
+        return;
+    }
+    ASSERT_FALSE(m_window.m_keypadProblems.isEmpty());
+    const QString& message = m_window.m_keypadProblems.last();
+    for (const QString& part :
+         {QString::fromStdString(m_tree.nodePath(0)), QString::fromUtf8(test.errorText)}) {
+        EXPECT_TRUE(message.contains(part)) << part.toStdString() << " missing in\n"
+                                            << message.toStdString();
+    }
+    EXPECT_EQ(SearchBeforeProgram(m_state, m_link, m_window), KeypadPresence::Found);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, FailedWrite,
-    ::testing::Values(WriteFailureCase{"DeviceFull", KeypadNodeLinkedTo("/dev/full"), false},
-                      WriteFailureCase{"ShortWrite", FixtureHidDevice{}, true},
-                      WriteFailureCase{"NoOutputReport", KeypadWithoutOutputReport(), false}),
+    ::testing::Values(WriteFailureCase{"DeviceFull", KeypadNodeLinkedTo("/dev/full"), false, 0,
+                                       "No space left on device"},
+                      WriteFailureCase{"ShortWrite", FixtureHidDevice{}, true, 0,
+                                       "only 32 of the report's 33 bytes"},
+                      WriteFailureCase{"WriterBusy", FixtureHidDevice{}, false, EBUSY,
+                                       "could not open it for reading and writing: Device or "
+                                       "resource busy"},
+                      WriteFailureCase{"WriterRefused", FixtureHidDevice{}, false, EACCES,
+                                       "reading and writing, so it cannot send the keypad its "
+                                       "macros: permission denied"},
+                      WriteFailureCase{"NoOutputReport", KeypadWithoutOutputReport(), false, 0,
+                                       nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

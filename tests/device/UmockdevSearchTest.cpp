@@ -66,7 +66,7 @@ public:
     void setStatusText(const QString&) override {}
     void clearAcknowledgementBox() override {}
     bool acknowledgementBoxReceivesKeys() const override { return true; }
-    void showAccessProblem(const QString&) override {}
+    void showKeypadProblem(const QString&) override {}
     void showNothingSent(const QString&) override {}
 };
 
