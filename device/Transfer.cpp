@@ -29,6 +29,30 @@ constexpr std::array kStatusTexts{
     StatusEntry{kStatusProgramFailure, "Program falure"},
 };
 
+bool NodeExists(const std::string& path) {
+    std::error_code unknown;
+    return std::filesystem::exists(path, unknown);
+}
+
+// The status of a keypad that went: a transfer under way ends at once with "Program falure" and
+// the next tick searches; otherwise the search text is shown now.
+void ShowKeypadGone(SharedState& state, TransferWindow& window) {
+    const bool transferring = state.Prog_Step != kPhaseIdle || state.Send_Req != 0;
+    if (transferring) {
+        state.Prog_Step = kPhaseIdle;
+        state.Send_Req = 0;
+        state.Write_OK = 0;
+        state.Ack_Wait = 0;
+        state.Stat_No = kStatusProgramFailure;
+        state.Scan_Count = 1;
+    } else {
+        state.Stat_No = kStatusSearching;
+        state.Scan_Count = kSearchPeriodTicks;
+    }
+    window.showStatusAsSimplePanel();
+    window.setStatusText(*StatusText(state.Stat_No));
+}
+
 // Write errors of a device that is no longer there: hidraw's for a node whose device went,
 // USB's for a device cut off during the write.
 bool MeansGone(int error) {
@@ -48,14 +72,17 @@ bool WriteReport(SharedState& state, KeypadLink& link, TransferWindow& window,
         state.Write_OK = written == static_cast<std::int64_t>(report.size()) ? 1 : 0;
         KeypadHandles& keypad = link.handles;
         if (written < 0) {
-            std::error_code unknown;
-            if (MeansGone(error) || !std::filesystem::exists(keypad.devicePath(), unknown)) {
+            if (MeansGone(error) || !NodeExists(keypad.devicePath())) {
                 KeypadNodeGone(state, link, window);
                 return false;
             }
-            const bool notOpened = state.Write_Handle == kNoHandle;
-            problem = WriteProblemMessage(keypad.devicePath(),
-                                          notOpened ? keypad.writeOpenError() : error, notOpened);
+            if (state.Write_Handle == kNoHandle) {
+                problem = WriteProblemMessage(keypad.devicePath(), keypad.writeOpenError(), true);
+            } else {
+                // A keypad on its way out may first fail a write with an error that says
+                // nothing (USB: a protocol error): the next tick tells which it was.
+                link.failedWrite = KeypadLink::FailedWrite{keypad.devicePath(), error};
+            }
             // The keypad cannot be written now: let the search find it again, so that a keypad
             // that may be written by then is opened afresh.
             keypad.release();
@@ -106,6 +133,10 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
     // X11 and Wayland leave the layout to the session, not to one program: there is no layout
     // to re-activate, so the request is only consumed.
     state.Layout_Req = 0;
+
+    // A write that failed on the last tick, judged at the end of this one.
+    const std::optional<KeypadLink::FailedWrite> failedBefore =
+        std::exchange(link.failedWrite, std::nullopt);
 
     // An 8-bit count. After a time-out it is 0: it starts the period afresh, where counting
     // down from 0 would wrap to 255 and put the next search off by 77 s.
@@ -165,6 +196,15 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
         state.Ack_Wait = 0;
     }
 
+    if (failedBefore) {
+        // The keypad went (its status shown now, the search text on the next tick), or it is
+        // there and the user is told.
+        if (NodeExists(failedBefore->devicePath)) {
+            problem = WriteProblemMessage(failedBefore->devicePath, failedBefore->error, false);
+        } else {
+            ShowKeypadGone(state, window);
+        }
+    }
     if (confirmedSlot) {
         window.keypadConfirmed(*confirmedSlot);
     }
@@ -214,20 +254,7 @@ void HotplugEventArrived(SharedState& state, KeypadLink& link, TransferWindow& w
 
 void KeypadNodeGone(SharedState& state, KeypadLink& link, TransferWindow& window) {
     link.handles.release();
-    const bool transferring = state.Prog_Step != kPhaseIdle || state.Send_Req != 0;
-    if (transferring) {
-        state.Prog_Step = kPhaseIdle;
-        state.Send_Req = 0;
-        state.Write_OK = 0;
-        state.Ack_Wait = 0;
-        state.Stat_No = kStatusProgramFailure;
-        state.Scan_Count = 1;
-    } else {
-        state.Stat_No = kStatusSearching;
-        state.Scan_Count = kSearchPeriodTicks;
-    }
-    window.showStatusAsSimplePanel();
-    window.setStatusText(*StatusText(state.Stat_No));
+    ShowKeypadGone(state, window);
 }
 
 KeypadPresence SearchBeforeProgram(SharedState& state, KeypadLink& link, TransferWindow& window) {

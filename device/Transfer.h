@@ -84,6 +84,12 @@ struct KeypadLink {
     // that udev has not yet given the user access, so it is retried once, on the tick after,
     // before the user is told.
     bool searchAfterPlug = false;
+    // A report write that failed with an error that does not tell whether the keypad went.
+    struct FailedWrite {
+        std::string devicePath;
+        int error = 0;
+    };
+    std::optional<FailedWrite> failedWrite{};
 };
 
 // One tick of the keypad window's timer, in this order: the keyboard-layout request is
@@ -103,7 +109,9 @@ struct KeypadLink {
 // be written or opened for writing). A write that fails with an error also releases the
 // keypad's handles and clears Dev_Found and Out_Len, so that the search resumes and finds the
 // same or a replugged keypad again; when the error says that the keypad is gone (unplugged),
-// or its node is, the transfer ends at once as KeypadNodeGone says, without a message. A search
+// or its node is, the transfer ends at once as KeypadNodeGone says, without a message. An
+// error that does not say (USB reports an unplug as a protocol error at first) is judged on the
+// next tick: the node gone then is an unplug, else the user is told. A search
 // that finds the keypad's node refused for want of permission has the window tell the user,
 // once for each new refusal (a search after a plug event first retries once). A time-out that
 // comes while the first report still waits for Memo1 has the window tell the user that nothing

@@ -278,6 +278,40 @@ INSTANTIATE_TEST_SUITE_P(Noticed, Unplug,
                                            UnplugCase{"ByTheWriteOtherError", EIO}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// USB may first fail a write to a keypad on its way out with an error that says nothing: the
+// next tick tells an unplug (the node has gone: no message) from a keypad that is there but
+// did not take the report (the user is told, and the transfer runs into its time-out).
+TEST_F(TransferTest, AWriteErrorThatSaysNothingIsJudgedOnTheNextTick) {
+    findKeypad();
+    run("PTA");
+    m_io.failWritesWith(EPROTO);
+    tick();
+    m_io.failWritesWith(0);
+    m_tree.remove(0);
+    tick();
+    EXPECT_EQ(m_window.m_status, kFailure);
+    EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
+    tick();
+    EXPECT_EQ(m_window.m_status, kSearching);
+    EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
+
+    m_tree.add(1);
+    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Added, "hidraw1"});
+    tick();
+    run("PTA");
+    m_io.failWritesWith(EPROTO);
+    tick();
+    m_io.failWritesWith(0);
+    EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
+    tick();
+    ASSERT_EQ(m_window.m_keypadProblems.size(), 1);
+    EXPECT_TRUE(m_window.m_keypadProblems[0].contains(QString::fromStdString(m_tree.nodePath(1)) +
+                                                      ": Protocol error"))
+        << m_window.m_keypadProblems[0].toStdString();
+    tick(kAckTimeoutTicks);
+    EXPECT_EQ(m_window.m_status, kFailure);
+}
+
 // Another device plugged in where the keypad was gets no report, whether the events came or
 // not: the keypad's old handle reaches only the device that went, and the events have the
 // keypad let go of and the new node searched, which finds no keypad.
