@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <chrono>
+#include <csignal>
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr auto kReadyDeadline = 10s;
+constexpr auto kPlugDeadline = 10s;
 
 } // namespace
 
@@ -53,4 +55,21 @@ QStringList SimulatedKeypadProcess::events(const QStringList& kinds) const {
         }
     }
     return kept;
+}
+
+bool SimulatedKeypadProcess::unplug() {
+    return signalAndWaitFor(SIGUSR1, QStringLiteral("unplugged"));
+}
+
+bool SimulatedKeypadProcess::plugIn() {
+    return signalAndWaitFor(SIGUSR2, QStringLiteral("plugged"));
+}
+
+bool SimulatedKeypadProcess::signalAndWaitFor(int signal, const QString& event) {
+    const qsizetype before = events({event}).size();
+    if (m_process.state() != QProcess::Running ||
+        ::kill(static_cast<pid_t>(m_process.processId()), signal) != 0) {
+        return false;
+    }
+    return WaitUntil([&] { return events({event}).size() > before; }, kPlugDeadline);
 }

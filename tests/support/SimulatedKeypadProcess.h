@@ -29,7 +29,14 @@ public:
     // The simulator's events of the kinds `kinds`, "<kind> <fields>" each, in order.
     QStringList events(const QStringList& kinds) const;
 
+    // Unplugs the keypad (SIGUSR1) or plugs it in (SIGUSR2) and waits until the simulator says
+    // it did; false when it did not in time.
+    bool unplug();
+    bool plugIn();
+
 private:
+    bool signalAndWaitFor(int signal, const QString& event);
+
     QTemporaryDir m_dir;
     QProcess m_process;
     bool m_ready = false;

@@ -6,10 +6,12 @@
 
 #include "device/BootKeyboard.h"
 #include "device/DeviceIo.h"
+#include "device/HotplugWatcher.h"
 #include "device/KeypadSearch.h"
 #include "device/ProgRecord.h"
 #include "platform/UniqueFd.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -236,6 +238,37 @@ TEST_F(SimulatedKeypadTreeSearch, AnotherVersionIsNotTheKeypad) {
 // open of a FIFO fails while nobody reads it.
 TEST_F(SimulatedKeypadTreeSearch, IsNotFoundWhileNobodyReadsTheNode) {
     EXPECT_EQ(search(kKeypadUsbVersion, false), 0);
+}
+
+// SIGUSR1 and SIGUSR2 take the keypad's nodes out of the tree and put them back as the kernel
+// does, so that padprog's hotplug watch sees them go and come, and its search finds the keypad
+// only while it is plugged in.
+TEST(SimulatedKeypadPlug, SignalsUnplugAndPlugTheKeypadIn) {
+    SimulatedKeypadProcess keypad(PADPROG_KEYPAD_SIM, {"--unplugged"});
+    ASSERT_TRUE(keypad.ready());
+    const std::unique_ptr<HotplugWatcher> watcher =
+        OpenHotplugWatcher(keypad.roots(), kUdevControlSocket);
+    ASSERT_TRUE(watcher);
+    SharedState state;
+    PosixDeviceIo io;
+    KeypadHandles handles(state, io);
+    EXPECT_EQ(SearchKeypad(handles, keypad.roots()), 0);
+
+    ASSERT_TRUE(keypad.plugIn());
+    EXPECT_EQ(SearchKeypad(handles, keypad.roots()), 1);
+    ASSERT_TRUE(keypad.unplug());
+    EXPECT_FALSE(QFile::exists(keypad.programmingNode()));
+    EXPECT_EQ(SearchKeypad(handles, keypad.roots()), 0);
+    ASSERT_TRUE(keypad.plugIn());
+    EXPECT_EQ(SearchKeypad(handles, keypad.roots()), 1);
+
+    using Kind = HotplugEvent::Kind;
+    EXPECT_EQ(watcher->takeEvents(), (std::vector<HotplugEvent>{{Kind::Added, "hidraw0"},
+                                                                {Kind::Added, "hidraw1"},
+                                                                {Kind::Removed, "hidraw1"},
+                                                                {Kind::Removed, "hidraw0"},
+                                                                {Kind::Added, "hidraw0"},
+                                                                {Kind::Added, "hidraw1"}}));
 }
 
 constexpr int kAnswerMs = 5000;

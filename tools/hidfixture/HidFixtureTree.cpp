@@ -122,9 +122,10 @@ HidFixtureTree::HidFixtureTree(fs::path root)
     fs::create_directories(m_root / "dev");
     makeUsbDevice(m_usbBus, m_sys / "bus/usb", kRootHubVersion, "DEVNAME=bus/usb/001/001\n");
     const fs::path uhid = m_sys / "devices/virtual/misc/uhid";
-    fs::create_directories(uhid);
-    writeFile(uhid / "uevent", "MAJOR=10\nMINOR=239\nDEVNAME=uhid\n");
-    linkTo(uhid / "subsystem", m_sys / "class/misc");
+    if (fs::create_directories(uhid)) {
+        writeFile(uhid / "uevent", "MAJOR=10\nMINOR=239\nDEVNAME=uhid\n");
+        linkTo(uhid / "subsystem", m_sys / "class/misc");
+    }
 }
 
 std::string HidFixtureTree::add(unsigned number, const FixtureHidDevice& device) {

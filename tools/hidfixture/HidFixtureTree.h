@@ -60,7 +60,8 @@ struct FixtureHidDevice {
 // std::runtime_error. The tree is not removed by this object.
 class HidFixtureTree {
 public:
-    // Builds an empty tree (no hidraw node) in the existing directory `root`.
+    // Builds an empty tree (no hidraw node) in the existing directory `root`, or takes the tree
+    // that is there already.
     explicit HidFixtureTree(std::filesystem::path root);
 
     // Adds node hidraw<number>; returns the path of its device node. Its sysfs entries come

@@ -58,11 +58,23 @@ public:
     }
 
 private:
+    // Takes the signals: SIGUSR1 unplugs the keypad from the computer and SIGUSR2 plugs it
+    // back in; true for one that asks the simulator to stop.
     bool stopRequested(int signalFd) {
         signalfd_siginfo info;
         bool stop = false;
         while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            stop = stop || info.ssi_signo != SIGCHLD;
+            if (info.ssi_signo == SIGUSR1) {
+                m_gadget.unplug();
+                m_events.add("unplugged");
+                Say("keypad unplugged");
+            } else if (info.ssi_signo == SIGUSR2) {
+                m_gadget.plugIn();
+                m_events.add("plugged");
+                Say("keypad plugged in");
+            } else {
+                stop = stop || info.ssi_signo != SIGCHLD;
+            }
         }
         return stop;
     }

@@ -173,6 +173,14 @@ void KeypadGadget::bind(const std::string& udc) {
     WriteAttribute(attribute, m_udc);
 }
 
+void KeypadGadget::unplug() {
+    WriteAttribute(fs::path(m_dir) / "UDC", "\n");
+}
+
+void KeypadGadget::plugIn() {
+    WriteAttribute(fs::path(m_dir) / "UDC", m_udc);
+}
+
 void KeypadGadget::remove() noexcept {
     if (!m_made) {
         return;

@@ -37,6 +37,11 @@ public:
     const std::string& keyboardNode() const { return m_keyboardNode; }
     const std::string& programmingNode() const { return m_programmingNode; }
 
+    // Unplugs the keypad from the computer (the gadget unbound from its controller) or plugs it
+    // back in (bound again). Throws std::runtime_error when the controller refuses.
+    void unplug();
+    void plugIn();
+
 private:
     void make(std::uint16_t usbVersion);
     void bind(const std::string& udc);

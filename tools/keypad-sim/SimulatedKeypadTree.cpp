@@ -21,3 +21,10 @@ SimulatedKeypadTree BuildSimulatedKeypadTree(const std::filesystem::path& root,
     return SimulatedKeypadTree{tree.add(kKeyboardNode, keyboard),
                                tree.add(kProgrammingNode, programming)};
 }
+
+void RemoveSimulatedKeypad(const std::filesystem::path& root) {
+    HidFixtureTree tree(root);
+    for (const unsigned node : {kProgrammingNode, kKeyboardNode}) {
+        tree.remove(node);
+    }
+}

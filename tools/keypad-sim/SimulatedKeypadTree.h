@@ -22,6 +22,11 @@ struct SimulatedKeypadTree {
 inline constexpr auto kKeypadUsbVersion = static_cast<std::uint16_t>(kKeypadIdentity.version);
 
 // Builds the tree in the existing, empty directory `root`; `usbVersion` is the USB device's
-// bcdDevice. Throws std::runtime_error or std::filesystem::filesystem_error on failure.
+// bcdDevice. Also plugs the keypad in again after RemoveSimulatedKeypad. Throws
+// std::runtime_error or std::filesystem::filesystem_error on failure.
 SimulatedKeypadTree BuildSimulatedKeypadTree(const std::filesystem::path& root,
                                              std::uint16_t usbVersion);
+
+// Unplugs the keypad from the tree in `root`: its nodes go as the kernel takes them away, the
+// device nodes first. The tree's folders stay, so that it can be plugged in again.
+void RemoveSimulatedKeypad(const std::filesystem::path& root);

@@ -126,6 +126,47 @@ void PressOnKeyboardNode(int fd, std::uint8_t usage) {
     [[maybe_unused]] const ssize_t written = ::write(fd, both.data(), both.size());
 }
 
+// The simulator's own handles on the keypad's nodes while it is plugged in.
+struct PluggedKeypad {
+    UniqueFd reports;    // the programming node, read for the reports
+    UniqueFd keepOpen;   // ... and held open for writing
+    UniqueFd keyboard;   // the keyboard node, read and written
+    UniqueFd nodeEvents; // inotify: a program opening and closing the programming node
+};
+
+// Builds the keypad's nodes in the tree at `root` and opens them.
+PluggedKeypad PlugIn(const fs::path& root, std::uint16_t usbVersion) {
+    const SimulatedKeypadTree tree = BuildSimulatedKeypadTree(root, usbVersion);
+    PluggedKeypad keypad;
+    // The reading end first: a program can open the node for writing only while it is read.
+    // Our own writing end keeps the FIFO from reporting end-of-file whenever the program
+    // closes its handles.
+    keypad.reports.reset(
+        Checked(::open(tree.programmingNode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC),
+                "cannot read " + tree.programmingNode));
+    keypad.keepOpen.reset(
+        Checked(::open(tree.programmingNode.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC),
+                "cannot hold " + tree.programmingNode + " open"));
+    // Read and written by the simulator itself too, so that opening it never waits for a
+    // writer and a program reading it never sees its end while the keypad is plugged in.
+    keypad.keyboard.reset(
+        Checked(::open(tree.keyboardNode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC),
+                "cannot open " + tree.keyboardNode));
+    keypad.nodeEvents.reset(
+        Checked(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC), "cannot watch the node"));
+    Checked(::inotify_add_watch(keypad.nodeEvents.get(), tree.programmingNode.c_str(),
+                                IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE),
+            "cannot watch " + tree.programmingNode);
+    return keypad;
+}
+
+// Reads and drops whatever arrived on `fd`.
+void Drain(int fd) {
+    std::array<std::uint8_t, kReadChunkBytes> chunk;
+    while (::read(fd, chunk.data(), chunk.size()) > 0) {
+    }
+}
+
 class Simulator {
 public:
     explicit Simulator(const SimulatorOptions& options)
@@ -150,35 +191,22 @@ public:
     }
 
     int run() {
-        const SimulatedKeypadTree tree =
+        if (m_options.unplugged) {
+            // The folders the keypad's nodes appear in, without the nodes.
             BuildSimulatedKeypadTree(m_tree.path(), m_options.usbVersion);
-        // The reading end first: a program can open the node for writing only while it is
-        // read. Our own writing end keeps the FIFO from reporting end-of-file whenever the
-        // program closes its handles.
-        const UniqueFd reports(
-            Checked(::open(tree.programmingNode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC),
-                    "cannot read " + tree.programmingNode));
-        const UniqueFd keepOpen(
-            Checked(::open(tree.programmingNode.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC),
-                    "cannot hold " + tree.programmingNode + " open"));
-        // Read and written by the simulator itself too, so that opening it never waits for a
-        // writer and a program reading it never sees its end.
-        const UniqueFd keyboard(
-            Checked(::open(tree.keyboardNode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC),
-                    "cannot open " + tree.keyboardNode));
-        m_keyboardNode = keyboard.get();
-        const UniqueFd nodeEvents(
-            Checked(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC), "cannot watch the node"));
-        Checked(::inotify_add_watch(nodeEvents.get(), tree.programmingNode.c_str(),
-                                    IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE),
-                "cannot watch " + tree.programmingNode);
+            RemoveSimulatedKeypad(m_tree.path());
+        } else {
+            m_plugged = PlugIn(m_tree.path(), m_options.usbVersion);
+        }
         const sigset_t handled = HandledSignals();
         const UniqueFd signalFd(
             Checked(::signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC), "cannot take signals"));
 
         Say("HID_SYSROOT=" + m_tree.path().string());
-        Say("keypad ready: programming node " + tree.programmingNode + ", keyboard node " +
-            tree.keyboardNode);
+        const fs::path dev = HidRootsUnder(m_tree.path().string()).devDir;
+        Say(std::string(m_plugged ? "keypad ready" : "keypad unplugged") + ": programming node " +
+            (dev / "hidraw1").string() + ", keyboard node " + (dev / "hidraw0").string() +
+            "; kill -USR1 " + std::to_string(::getpid()) + " unplugs it, kill -USR2 plugs it in");
         if (m_options.ackPolicy != AckPolicy::None && !m_typer) {
             Say("no X display (DISPLAY is not set): acknowledgements go to the keyboard node only");
         }
@@ -187,17 +215,29 @@ public:
             m_child = Spawn(m_options.command, m_tree.path());
         }
 
-        std::array<pollfd, 3> watched = {{{signalFd.get(), POLLIN, 0},
-                                          {reports.get(), POLLIN, 0},
-                                          {nodeEvents.get(), POLLIN, 0}}};
         while (!m_exitStatus) {
+            std::vector<pollfd> watched{{signalFd.get(), POLLIN, 0}};
+            if (m_plugged) {
+                watched.push_back({m_plugged->reports.get(), POLLIN, 0});
+                watched.push_back({m_plugged->nodeEvents.get(), POLLIN, 0});
+            }
+            for (const UniqueFd& stale : m_unpluggedReports) {
+                watched.push_back({stale.get(), POLLIN, 0});
+            }
             if (::poll(watched.data(), watched.size(), m_responder.msUntilNextAck()) < 0 &&
                 errno != EINTR) {
                 throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
             }
-            readReports(reports.get());
-            readNodeEvents(nodeEvents.get());
-            typeDueAcknowledgements();
+            for (const UniqueFd& stale : m_unpluggedReports) {
+                Drain(stale.get());
+            }
+            if (m_plugged) {
+                readReports(m_plugged->reports.get());
+                readNodeEvents(m_plugged->nodeEvents.get());
+                typeDueAcknowledgements();
+            } else {
+                m_responder.takeDueAcks(); // an unplugged keypad types nothing
+            }
             readSignals(signalFd.get());
         }
         m_responder.sayStoredMacros();
@@ -232,7 +272,7 @@ private:
             }
             // Recorded before a reader of the keyboard node can act on it.
             m_responder.typed(key);
-            PressOnKeyboardNode(m_keyboardNode, isA ? kUsageKeyA : kUsageKeyB);
+            PressOnKeyboardNode(m_plugged->keyboard.get(), isA ? kUsageKeyA : kUsageKeyB);
         }
     }
 
@@ -258,6 +298,14 @@ private:
     void readSignals(int fd) {
         signalfd_siginfo info;
         while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            if (info.ssi_signo == SIGUSR1) {
+                unplug();
+                continue;
+            }
+            if (info.ssi_signo == SIGUSR2) {
+                plugIn();
+                continue;
+            }
             if (info.ssi_signo == SIGCHLD) {
                 int status = 0;
                 if (m_child > 0 && ::waitpid(m_child, &status, WNOHANG) == m_child) {
@@ -278,13 +326,37 @@ private:
         }
     }
 
+    void unplug() {
+        if (!m_plugged) {
+            return;
+        }
+        // A program may still hold the programming node: its reports go into our reading end,
+        // kept open and emptied, rather than breaking its pipe (SIGPIPE).
+        m_unpluggedReports.push_back(std::move(m_plugged->reports));
+        m_plugged.reset();
+        RemoveSimulatedKeypad(m_tree.path());
+        m_pending.clear();
+        m_events.add("unplugged");
+        Say("keypad unplugged");
+    }
+
+    void plugIn() {
+        if (m_plugged) {
+            return;
+        }
+        m_plugged = PlugIn(m_tree.path(), m_options.usbVersion);
+        m_events.add("plugged");
+        Say("keypad plugged in");
+    }
+
     const SimulatorOptions& m_options;
     TreeDirectory m_tree;
     EventLog m_events;
     KeypadResponder m_responder;
-    std::optional<XKeyTyper> m_typer; // none without an X display
-    int m_keyboardNode = -1;
-    std::vector<std::uint8_t> m_pending; // bytes of an incomplete report
+    std::optional<XKeyTyper> m_typer;         // none without an X display
+    std::optional<PluggedKeypad> m_plugged;   // none while unplugged
+    std::vector<UniqueFd> m_unpluggedReports; // programming nodes of earlier plugs
+    std::vector<std::uint8_t> m_pending;      // bytes of an incomplete report
     pid_t m_child = 0;
     std::optional<int> m_exitStatus;
 };

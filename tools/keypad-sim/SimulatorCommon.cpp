@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr std::array<int, 4> kHandledSignals = {SIGINT, SIGTERM, SIGHUP, SIGCHLD};
+constexpr std::array<int, 6> kHandledSignals = {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2};
 constexpr int kFailed = 1;
 } // namespace
 

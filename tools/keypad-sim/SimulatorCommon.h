@@ -44,8 +44,9 @@ private:
     SimClock::time_point m_start;
 };
 
-// SIGINT, SIGTERM, SIGHUP (stop) and SIGCHLD (a command ended): blocked from the start and
-// taken through a signalfd, so that no signal ends the simulator before it has tidied up.
+// SIGINT, SIGTERM, SIGHUP (stop), SIGCHLD (a command ended), SIGUSR1 (unplug the keypad) and
+// SIGUSR2 (plug it in): blocked from the start and taken through a signalfd, so that no signal
+// ends the simulator before it has tidied up.
 sigset_t HandledSignals();
 
 // Runs `simulate` with the handled signals blocked from the start (it takes them through a

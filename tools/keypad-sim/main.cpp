@@ -31,14 +31,16 @@ constexpr ProgramHelp kHelp{
     "  --device-version 0xNNNN\n"
     "                     USB device version (default 0x0101; another one is not the keypad)\n"
     "  --events FILE      write a machine-readable line for every event to FILE\n"
+    "  --unplugged        start with the keypad unplugged (the tree without its nodes)\n"
     "  --help, --version  show this help, or the version, and end\n"
     "  command            run it with HID_SYSROOT set to the tree; end when it ends\n"
     "  --gadget           be a real USB keypad instead: a configfs USB gadget on a device\n"
     "                     controller (as root; dummy_hcd gives a virtual one), read through\n"
     "                     /dev/hidgN, typing A and B through the gadget's own keyboard\n"
     "  --udc UDC          the controller for --gadget (default: the first in /sys/class/udc)\n"
-    "The tree is removed when the simulator ends (SIGINT, SIGTERM, SIGHUP or the command's "
-    "end).\n"};
+    "SIGUSR1 unplugs the keypad (its nodes leave the tree; with --gadget it is unbound from\n"
+    "the controller) and SIGUSR2 plugs it back in. The tree is removed when the simulator\n"
+    "ends (SIGINT, SIGTERM, SIGHUP or the command's end).\n"};
 
 std::optional<unsigned> ParseNumber(std::string_view text, int base) {
     unsigned value = 0;
@@ -49,9 +51,10 @@ std::optional<unsigned> ParseNumber(std::string_view text, int base) {
     return value;
 }
 
-// --dir and a command belong to the device tree, --udc to the gadget.
+// --dir, --unplugged and a command belong to the device tree, --udc to the gadget.
 bool Consistent(const SimulatorOptions& options) {
-    return options.gadget ? options.dir.empty() && options.command.empty() : options.udc.empty();
+    return options.gadget ? options.dir.empty() && options.command.empty() && !options.unplugged
+                          : options.udc.empty();
 }
 
 std::optional<SimulatorOptions> ParseOptions(int argc, char** argv) {
@@ -69,6 +72,10 @@ std::optional<SimulatorOptions> ParseOptions(int argc, char** argv) {
         }
         if (option == "--gadget") {
             options.gadget = true;
+            continue;
+        }
+        if (option == "--unplugged") {
+            options.unplugged = true;
             continue;
         }
         if (option == "--ack-first-only") {
