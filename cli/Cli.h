@@ -5,6 +5,7 @@
 
 #include "device/DeviceIo.h"
 #include "device/HidRoots.h"
+#include "device/HotplugWatcher.h"
 #include "platform/DisplayProbe.h"
 #include "platform/LoginSeat.h"
 
@@ -13,6 +14,8 @@
 #include <QTextStream>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <string>
 #include <sys/types.h>
 
 struct CliSystem {
@@ -25,8 +28,18 @@ struct CliSystem {
     uid_t user = 0;                          // the user whose access is checked
     std::function<SeatStatus()> seat;        // whether the user is at a local seat
     std::function<DisplayStatus()> display;  // whether a display is reachable
-    QTextStream* out = nullptr;              // listings, progress, check results; not owned
-    QTextStream* err = nullptr;              // errors; not owned
+    // The hotplug events below some roots (program --wait waits on them, doctor names their
+    // source); nullptr, with the reason in `whyNone`, where there are none.
+    std::function<std::unique_ptr<HotplugWatcher>(const HidRoots& roots, std::string* whyNone)>
+        openHotplug = [](const HidRoots& roots, std::string* whyNone) {
+            return OpenHotplugWatcher(roots, kUdevControlSocket, whyNone);
+        };
+    // The clock program --wait counts its time on.
+    std::function<std::chrono::steady_clock::time_point()> now = [] {
+        return std::chrono::steady_clock::now();
+    };
+    QTextStream* out = nullptr; // listings, progress, check results; not owned
+    QTextStream* err = nullptr; // errors; not owned
 };
 
 // Runs the command line `arguments` (without the program name); returns the exit status

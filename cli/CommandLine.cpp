@@ -17,7 +17,8 @@ constexpr const char* kToolHelp =
     "\n"
     "commands:\n"
     "  list      show every slot of the working directory and its macro\n"
-    "  program   send the stored macros of slots to the keypad\n"
+    "  program   send the stored macros of slots to the keypad; with --wait[=SECONDS], first\n"
+    "            wait for the keypad to be plugged in (30 s unless SECONDS)\n"
     "  doctor    check the set-up and say what to do\n"
     "  export    write the macros as one YAML document, to keep, share or edit\n"
     "  import    write the slots of such a document into the working directory\n"
@@ -35,7 +36,7 @@ constexpr const char* kToolHelp =
     "  0  success\n"
     "  1  another failure\n"
     "  2  wrong command line\n"
-    "  3  no keypad found\n"
+    "  3  no keypad found (with program --wait: none plugged in in time)\n"
     "  4  no permission to open the keypad\n"
     "  5  the keypad did not acknowledge a slot\n"
     "  6  slot files missing, unreadable or with problems\n"
@@ -57,9 +58,10 @@ constexpr const char* kListHelp =
     "Exit status 0, or 6 when a slot is flagged.\n";
 
 constexpr const char* kProgramHelp =
-    "Usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]\n"
-    "       padprog-cli program --all [--include-empty] [--keep-going] [--dir DIR]\n"
-    "       padprog-cli program --unconfirmed [--keep-going] [--dir DIR]\n"
+    "Usage: padprog-cli program SLOT... [--wait[=SECONDS]] [--keep-going] [--dir DIR]\n"
+    "       padprog-cli program --all [--include-empty] [--wait[=SECONDS]] [--keep-going]\n"
+    "                               [--dir DIR]\n"
+    "       padprog-cli program --unconfirmed [--wait[=SECONDS]] [--keep-going] [--dir DIR]\n"
     "Sends the stored macros of the named slots, or of every slot that holds one, to the\n"
     "keypad, as padprog's program button does, and waits for the keypad's acknowledgements\n"
     "(A, then B, within about 3 s), read from its keyboard interface. Slot files are only read;\n"
@@ -67,6 +69,8 @@ constexpr const char* kProgramHelp =
     "  --all            every slot that holds a macro\n"
     "  --include-empty  with --all: the empty slots too, which clears their keys\n"
     "  --unconfirmed    the slots saved but not on the keypad yet (padprog-cli list marks them)\n"
+    "  --wait[=SECONDS] wait for the keypad to be plugged in first, up to SECONDS (default\n"
+    "                   30); without the keypad by then, exit status 3\n"
     "  --keep-going     go on after a slot that fails (default: stop at the first)\n"
     "  --dir DIR        the working directory (default: the one padprog prepares)\n"
     "One line per slot, a summary at the end. Exit status 0 only if every slot was\n"
@@ -76,7 +80,8 @@ constexpr const char* kDoctorHelp =
     "Usage: padprog-cli doctor [--dir DIR]\n"
     "Checks, one line each, what programming the keypad needs and says what to do: the\n"
     "keypad's interfaces, whether you may open their nodes (and why not), its keyboard\n"
-    "interface, the working directory and its slot files, and the display.\n"
+    "interface, the working directory and its slot files, the display, and whether padprog\n"
+    "learns of the keypad being plugged in and pulled out at once (hotplug events).\n"
     "  --dir DIR   the working directory (default: the one padprog prepares)\n"
     "\n"
     "exit status (of the first problem):\n"
@@ -196,6 +201,23 @@ std::optional<QString> AddSlot(const QString& argument, CommandLine& line) {
     return std::nullopt;
 }
 
+// Reads --wait or --wait=SECONDS; an error text when the seconds are not a whole number.
+std::optional<QString> ReadWait(const QString& argument, CommandLine& line) {
+    const qsizetype equals = argument.indexOf(u'=');
+    if (equals < 0) {
+        line.wait = kDefaultKeypadWait;
+        return std::nullopt;
+    }
+    bool number = false;
+    const QString seconds = argument.mid(equals + 1);
+    const uint value = seconds.toUInt(&number);
+    if (!number || seconds.startsWith(u'+')) {
+        return QStringLiteral("--wait takes a whole number of seconds, not \"%1\"").arg(seconds);
+    }
+    line.wait = std::chrono::seconds(value);
+    return std::nullopt;
+}
+
 std::optional<QString> CheckProgramRequest(const CommandLine& line) {
     const int choices =
         (line.all ? 1 : 0) + (line.unconfirmed ? 1 : 0) + (line.slotNumbers.isEmpty() ? 0 : 1);
@@ -218,6 +240,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     if (arguments.isEmpty()) {
         return Wrong(CliCommand::None, QStringLiteral("no command given"));
     }
+    const QString waitOption = QStringLiteral("--wait");
     qsizetype next = 0;
     const QString& first = arguments[next];
     const auto command =
@@ -254,6 +277,11 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                                                   });
                    flag != kCommandFlags.end()) {
             line.*(flag->member) = true;
+        } else if (line.command == CliCommand::Program &&
+                   (argument == waitOption || argument.startsWith(waitOption + u'='))) {
+            if (const std::optional<QString> error = ReadWait(argument, line)) {
+                return Wrong(line.command, *error);
+            }
         } else if (argument.startsWith(u'-') && argument.size() > 1) {
             return Wrong(line.command, QStringLiteral("unknown option \"%1\"").arg(argument));
         } else if (line.command == CliCommand::Import && line.file.isEmpty()) {

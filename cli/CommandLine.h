@@ -8,7 +8,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
+
+// How long program --wait waits for the keypad without a number of seconds.
+inline constexpr std::chrono::seconds kDefaultKeypadWait{30};
 
 // Exit statuses of padprog-cli.
 inline constexpr int kExitOk = 0;
@@ -31,6 +35,8 @@ struct CommandLine {
     bool all = false;       // program --all
     bool includeEmpty = false;
     bool keepGoing = false;
+    // program --wait[=SECONDS]: how long to wait for the keypad to be plugged in first.
+    std::optional<std::chrono::seconds> wait;
     bool unconfirmed = false; // program --unconfirmed
     QString output;           // export -o: the file to write; empty: standard output
     QString file;             // import: the document to read

@@ -312,6 +312,25 @@ void CheckDisplay(const CliSystem& system, Checks& checks) {
     }
 }
 
+// Whether padprog learns of a keypad plugged in or pulled out at once, and from where.
+void CheckHotplug(const CliSystem& system, Checks& checks) {
+    std::string whyNone;
+    const std::unique_ptr<HotplugWatcher> watcher = system.openHotplug(system.roots, &whyNone);
+    if (!watcher) {
+        checks.warning(QStringLiteral("hotplug events: none (%1); padprog finds a keypad plugged "
+                                      "in at its next search, within 5 s")
+                           .arg(QString::fromStdString(whyNone)));
+        return;
+    }
+    checks.ok(QStringLiteral("hotplug events: from %1%2; padprog finds the keypad the moment it "
+                             "is plugged in")
+                  .arg(QString::fromStdString(watcher->description()),
+                       watcher->source() == HotplugSource::Inotify &&
+                               system.roots.devDir == HidRootsUnder("").devDir
+                           ? QStringLiteral(" (no udev daemon runs)")
+                           : QString()));
+}
+
 } // namespace
 
 int RunDoctor(const CommandLine& line, CliSystem& system) {
@@ -329,6 +348,7 @@ int RunDoctor(const CommandLine& line, CliSystem& system) {
     CheckSeat(system, refused, checks);
     CheckWorkingDirectory(line, system, checks);
     CheckDisplay(system, checks);
+    CheckHotplug(system, checks);
     *system.out << (checks.status() == kExitOk
                         ? QStringLiteral("padprog can program the keypad.\n")
                         : QStringLiteral(

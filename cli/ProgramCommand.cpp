@@ -11,7 +11,11 @@
 #include "storage/UnconfirmedSlots.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,8 +101,10 @@ int ReportSessionProblem(const KeypadSession& session, const CommandLine& line, 
     const QString hint = QStringLiteral("\n\"padprog-cli doctor\" checks the set-up.\n");
     switch (session.problem()) {
     case KeypadSessionProblem::NoKeypad:
-        *system.err << name << ": no keypad found (a USB HID device ffff:0200, version 0x0101); "
-                    << "is it plugged in?" << hint;
+        *system.err << name << ": no keypad found"
+                    << (line.wait ? QStringLiteral(" within %1 s").arg(line.wait->count())
+                                  : QString())
+                    << " (a USB HID device ffff:0200, version 0x0101); is it plugged in?" << hint;
         return kExitNoKeypad;
     case KeypadSessionProblem::NoKeyboardInterface:
         *system.err << name << ": the keypad at "
@@ -122,6 +128,51 @@ int ReportSessionProblem(const KeypadSession& session, const CommandLine& line, 
         break;
     }
     return kExitOk;
+}
+
+// Whether a keypad that was not opened may yet come while --wait waits: none is there, or not
+// all of its interfaces are yet (they appear one after another).
+bool NotThereYet(KeypadSessionProblem problem) {
+    return problem == KeypadSessionProblem::NoKeypad ||
+           problem == KeypadSessionProblem::NoKeyboardInterface;
+}
+
+// Opens the keypad into `session`. With --wait, a keypad that is not there yet is waited for
+// until the time is up: it is looked for again at each hotplug event (and at the search period
+// when none comes) or, without events, at every tick. A refusal right after a plug is looked
+// at once more a tick later: udev may not have given the user access yet.
+void OpenKeypad(std::optional<KeypadSession>& session, SharedState& state, const CommandLine& line,
+                CliSystem& system) {
+    using std::chrono::milliseconds;
+    constexpr milliseconds kTick{kTickMs};
+    constexpr milliseconds kSearchPeriod{kTickMs * kSearchPeriodTicks};
+    // Watched before the first look, so that no plug after it goes unnoticed.
+    const std::unique_ptr<HotplugWatcher> watcher =
+        line.wait ? system.openHotplug(system.roots, nullptr) : nullptr;
+    const auto deadline = system.now() + line.wait.value_or(std::chrono::seconds(0));
+    bool afterPlug = false;
+    for (bool told = false;; told = true) {
+        session.emplace(state, system.roots, *system.io);
+        const KeypadSessionProblem problem = session->problem();
+        const bool retryRefusal =
+            problem == KeypadSessionProblem::Refused && std::exchange(afterPlug, false);
+        const auto left = std::chrono::ceil<milliseconds>(deadline - system.now());
+        if (!line.wait || !(NotThereYet(problem) || retryRefusal) || left <= milliseconds(0)) {
+            return;
+        }
+        session.reset();
+        if (!told) {
+            *system.out << "waiting up to " << line.wait->count()
+                        << " s for the keypad to be plugged in\n";
+            system.out->flush();
+        }
+        const milliseconds pause = std::min(left, retryRefusal || !watcher ? kTick : kSearchPeriod);
+        if (watcher) {
+            afterPlug = !watcher->waitForEvents(pause).empty();
+        } else {
+            std::this_thread::sleep_for(pause);
+        }
+    }
 }
 
 // The keypad has the slot's macro now; false, said on the error output, when that cannot be
@@ -165,11 +216,12 @@ int RunProgram(const CommandLine& line, CliSystem& system) {
     }
 
     SharedState state;
-    KeypadSession session(state, system.roots, *system.io);
-    if (session.problem() != KeypadSessionProblem::None) {
-        return ReportSessionProblem(session, line, system);
+    std::optional<KeypadSession> session;
+    OpenKeypad(session, state, line, system);
+    if (session->problem() != KeypadSessionProblem::None) {
+        return ReportSessionProblem(*session, line, system);
     }
-    HidrawInputSource acknowledgements(session.keyboardHandle(), kBootKeyboardReportBytes);
+    HidrawInputSource acknowledgements(session->keyboardHandle(), kBootKeyboardReportBytes);
     const auto now = [] { return TransferClock::now(); };
 
     int status = badSlots > 0 ? kExitBadSlotFiles : kExitOk;

@@ -86,10 +86,12 @@ TEST_F(CliTest, HelpAndVersionForTheToolAndEachCommand) {
              HelpCase{{"-h"}, "Usage: padprog-cli COMMAND [option...]"},
              HelpCase{{"list", "--help"}, "Usage: padprog-cli list [--dir DIR]"},
              HelpCase{{"program", "--help"},
-                      "Usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
+                      "Usage: padprog-cli program SLOT... "
+                      "[--wait[=SECONDS]] [--keep-going] [--dir DIR]"},
              // Help wins over a command line that would be wrong.
              HelpCase{{"program", "--all", "8", "--help"},
-                      "Usage: padprog-cli program SLOT... [--keep-going] [--dir DIR]"},
+                      "Usage: padprog-cli program SLOT... [--wait[=SECONDS]] [--keep-going] "
+                      "[--dir DIR]"},
              HelpCase{{"doctor", "--help"}, "Usage: padprog-cli doctor [--dir DIR]"},
              HelpCase{{"export", "--help"},
                       "Usage: padprog-cli export [SLOT...] [-o FILE] [--dir DIR]"},
@@ -134,6 +136,32 @@ TEST(ParseCommandLine, TakesSlotsInOrderOnceAndTheDirInBothForms) {
     ASSERT_TRUE(dryRun.line) << dryRun.error.toStdString();
     EXPECT_EQ(dryRun.line->file, "f.yaml");
     EXPECT_TRUE(dryRun.line->dryRun);
+}
+
+TEST(ParseCommandLine, WaitTakesSecondsOrThirtyAndOnlyForProgram) {
+    struct WaitCase {
+        QStringList arguments;
+        std::optional<std::chrono::seconds> wait; // nullopt also for a refused line
+        bool accepted;
+    };
+    using std::chrono::seconds;
+    for (const WaitCase& test : {
+             WaitCase{{"program", "8"}, std::nullopt, true},
+             WaitCase{{"program", "8", "--wait"}, seconds(30), true},
+             WaitCase{{"program", "--wait=5", "--all"}, seconds(5), true},
+             WaitCase{{"program", "8", "--wait=0"}, seconds(0), true},
+             WaitCase{{"program", "8", "--wait=-1"}, std::nullopt, false},
+             WaitCase{{"program", "8", "--wait=1.5"}, std::nullopt, false},
+             WaitCase{{"program", "8", "--wait="}, std::nullopt, false},
+             WaitCase{{"doctor", "--wait"}, std::nullopt, false},
+         }) {
+        SCOPED_TRACE(test.arguments.join(' ').toStdString());
+        const ParsedCommandLine parsed = ParseCommandLine(test.arguments);
+        ASSERT_EQ(parsed.line.has_value(), test.accepted) << parsed.error.toStdString();
+        if (parsed.line) {
+            EXPECT_EQ(parsed.line->wait, test.wait);
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <filesystem>
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(DoctorCommandTest, ASetUpThatCanProgramTheKeypadPassesEveryCheck) {
     const CliRun result = run({"doctor"});
     EXPECT_EQ(result.status, kExitOk) << result.out.toStdString();
     const QStringList lines = result.outLines();
-    ASSERT_EQ(lines.size(), 9) << result.out.toStdString();
+    ASSERT_EQ(lines.size(), 10) << result.out.toStdString();
     EXPECT_EQ(lines[0],
               "ok      keypad interface hidraw0 (" + m_keyboardNode +
                   "): USB, vendor 0xFFFF product 0x0200 version 0x0101, collection "
@@ -73,7 +74,9 @@ TEST_F(DoctorCommandTest, ASetUpThatCanProgramTheKeypadPassesEveryCheck) {
     EXPECT_EQ(lines[5], "ok      seat: session 2 at seat0 is active");
     EXPECT_EQ(lines[6], "ok      working directory " + m_dir.path() + ": 78 slot files read");
     EXPECT_EQ(lines[7], "ok      display: X display :0 is reachable");
-    EXPECT_EQ(lines[8], "padprog can program the keypad.");
+    EXPECT_EQ(lines[8], "ok      hotplug events: from inotify on " + m_treeDir.path() +
+                            "/dev; padprog finds the keypad the moment it is plugged in");
+    EXPECT_EQ(lines[9], "padprog can program the keypad.");
 }
 
 TEST_F(DoctorCommandTest, ARefusedNodeIsExplainedWithTheRuleAndTheSeat) {
@@ -84,7 +87,7 @@ TEST_F(DoctorCommandTest, ARefusedNodeIsExplainedWithTheRuleAndTheSeat) {
     const CliRun result = run({"doctor"});
     EXPECT_EQ(result.status, kExitNoPermission);
     const QStringList lines = result.outLines();
-    ASSERT_EQ(lines.size(), 9) << result.out.toStdString();
+    ASSERT_EQ(lines.size(), 10) << result.out.toStdString();
     EXPECT_TRUE(
         lines[2].startsWith("problem " + m_programmingNode +
                             ": you may not open it for reading and writing: Permission denied ("))
@@ -100,7 +103,7 @@ TEST_F(DoctorCommandTest, ARefusedNodeIsExplainedWithTheRuleAndTheSeat) {
         QString::fromUtf8(kUdevRuleLine.data(), qsizetype(kUdevRuleLine.size()))));
     EXPECT_TRUE(lines[5].startsWith("problem seat: your sessions have no seat: 5 (tty, remote); "))
         << lines[5].toStdString();
-    EXPECT_EQ(lines[8], "padprog cannot program the keypad yet: see the problems above.");
+    EXPECT_EQ(lines[9], "padprog cannot program the keypad yet: see the problems above.");
 }
 
 // A keypad held by another program is the first problem; the refused keyboard node behind it
@@ -113,7 +116,7 @@ TEST_F(DoctorCommandTest, ARefusalAfterAnotherProblemStillExplainsTheRuleAndTheS
     const CliRun result = run({"doctor"});
     EXPECT_EQ(result.status, kExitFailure);
     const QStringList lines = result.outLines();
-    ASSERT_EQ(lines.size(), 9) << result.out.toStdString();
+    ASSERT_EQ(lines.size(), 10) << result.out.toStdString();
     EXPECT_TRUE(lines[2].endsWith("(another program holds it)")) << lines[2].toStdString();
     EXPECT_TRUE(lines[3].startsWith("problem " + m_keyboardNode + ": you may not open it"))
         << lines[3].toStdString();
@@ -145,6 +148,8 @@ TEST_F(DoctorCommandTest, ARuleThatRunsAfterTheSeatRulesIsTooLate) {
 
 TEST_F(DoctorCommandTest, WithoutAKeypadItSaysSoAndStillChecksTheRest) {
     m_tree.add(0, OrdinaryKeyboard());
+    // No device folder to watch for the keypad being plugged in.
+    std::filesystem::remove_all(m_tree.roots().devDir);
     m_dir.writeSlotFile("KeyNum9.txt", "0,04\r\n");
     m_system.display = [] {
         return DisplayStatus{false, "neither WAYLAND_DISPLAY nor DISPLAY is set"};
@@ -163,6 +168,9 @@ TEST_F(DoctorCommandTest, WithoutAKeypadItSaysSoAndStillChecksTheRest) {
                 "them)",
             "warning display: neither WAYLAND_DISPLAY nor DISPLAY is set; padprog's window "
             "needs a desktop session (padprog-cli needs none)",
+            "warning hotplug events: none (cannot watch " + m_treeDir.path() +
+                "/dev: No such file or directory); padprog finds a keypad plugged in at its next "
+                "search, within 5 s",
             "padprog cannot program the keypad yet: see the problems above.",
         }));
     EXPECT_TRUE(result.outLines()[1].startsWith("warning udev rule: none gives the keypad"));

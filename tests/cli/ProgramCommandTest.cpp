@@ -6,6 +6,7 @@
 #include "SimulatedKeypadProcess.h"
 #include "tools/hidfixture/HidFixtureTree.h"
 
+#include "device/HotplugWatcher.h"
 #include "device/ProgRecord.h"
 #include "storage/UnconfirmedSlots.h"
 
@@ -37,6 +38,25 @@ QStringList ReportsOf(const QStringList& keyNum, std::uint8_t slot) {
     return reports;
 }
 
+// Hotplug events in the test's hand: each wait runs `onWait` with the time the command would
+// wait and reports the events it returns. The test lets the time pass on its own clock.
+class ScriptedHotplug final : public HotplugWatcher {
+public:
+    using OnWait = std::function<std::vector<HotplugEvent>(std::chrono::milliseconds)>;
+    explicit ScriptedHotplug(OnWait onWait) : m_onWait(std::move(onWait)) {}
+
+    int descriptor() const override { return -1; }
+    std::vector<HotplugEvent> takeEvents() override { return {}; }
+    std::vector<HotplugEvent> waitForEvents(std::chrono::milliseconds timeout) override {
+        return m_onWait(timeout);
+    }
+    HotplugSource source() const override { return HotplugSource::Inotify; }
+    std::string description() const override { return "the test's script"; }
+
+private:
+    OnWait m_onWait;
+};
+
 class ProgramCommandTest : public CliTest {
 protected:
     ProgramCommandTest() {
@@ -61,9 +81,18 @@ protected:
 
     QStringList exchange() const { return m_keypad->events({"report", "ack", "record"}); }
 
+    // --wait counts on the test's clock, and waits through `onWait`.
+    void waitThrough(ScriptedHotplug::OnWait onWait) {
+        m_system.now = [this] { return m_clock; };
+        m_system.openHotplug = [onWait](const HidRoots&, std::string*) {
+            return std::make_unique<ScriptedHotplug>(onWait);
+        };
+    }
+
     PreparedWorkDir m_dir;
     ScriptedDeviceIo m_io;
     std::unique_ptr<SimulatedKeypadProcess> m_keypad;
+    std::chrono::steady_clock::time_point m_clock;
 };
 
 TEST_F(ProgramCommandTest,
@@ -229,6 +258,81 @@ TEST_F(ProgramCommandTest, ImportWithProgramSendsTheSlotsItWrote) {
     EXPECT_EQ(noKeypad.status, kExitNoKeypad);
     EXPECT_TRUE(noKeypad.err.startsWith("padprog-cli import: no keypad found"))
         << noKeypad.err.toStdString();
+}
+
+// --wait with the keypad plugged in two seconds after the command started: the plug's events
+// (from the simulator's tree, through inotify) have it looked for again, and it is programmed.
+TEST_F(ProgramCommandTest, WaitTakesAKeypadPluggedInAfterTheStart) {
+    m_keypad =
+        std::make_unique<SimulatedKeypadProcess>(PADPROG_KEYPAD_SIM, QStringList{"--unplugged"});
+    ASSERT_TRUE(m_keypad->ready());
+    m_system.roots = m_keypad->roots();
+    const std::shared_ptr<HotplugWatcher> tree =
+        OpenHotplugWatcher(m_system.roots, kUdevControlSocket);
+    ASSERT_TRUE(tree);
+    int waits = 0;
+    waitThrough([&](std::chrono::milliseconds) {
+        if (++waits == 1) {
+            m_clock += 2s;
+            EXPECT_TRUE(m_keypad->plugIn());
+        }
+        return tree->waitForEvents(10s);
+    });
+    const CliRun result = run({"program", "8", "--wait"});
+    EXPECT_EQ(result.status, kExitOk) << result.err.toStdString();
+    EXPECT_EQ(result.outLines(), (QStringList{"waiting up to 30 s for the keypad to be plugged in",
+                                              "slot 8 (MOD1 7/Home, 2 strokes): programmed",
+                                              "1 of 1 slots programmed"}));
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(m_keypad->events({"record"}), QStringList{"record 8 0204 0005"});
+}
+
+// A keypad that never comes: the command looks again at every search period, the last wait
+// cut to the time left, and ends with exit status 3.
+TEST_F(ProgramCommandTest, WaitGivesUpWithNoKeypadWhenTheTimeIsUp) {
+    QTemporaryDir treeDir;
+    HidFixtureTree tree(treeDir.path().toStdString());
+    m_system.roots = tree.roots();
+    std::vector<std::chrono::milliseconds> waits;
+    waitThrough([&](std::chrono::milliseconds timeout) {
+        waits.push_back(timeout);
+        m_clock += timeout;
+        return std::vector<HotplugEvent>{};
+    });
+    const CliRun result = run({"program", "8", "--wait=10"});
+    EXPECT_EQ(result.status, kExitNoKeypad);
+    EXPECT_TRUE(result.err.startsWith("padprog-cli program: no keypad found within 10 s"))
+        << result.err.toStdString();
+    EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{4800ms, 4800ms, 400ms}));
+}
+
+// A refusal right after a plug is looked at once more, a tick later, before it counts: udev
+// may not have given the user access yet.
+TEST_F(ProgramCommandTest, WaitLooksOnceMoreAtARefusalRightAfterThePlug) {
+    QTemporaryDir treeDir;
+    HidFixtureTree tree(treeDir.path().toStdString());
+    m_system.roots = tree.roots();
+    m_system.ackTimeout = 0ms; // nothing answers in this tree
+    std::vector<std::chrono::milliseconds> waits;
+    waitThrough([&](std::chrono::milliseconds timeout) {
+        waits.push_back(timeout);
+        if (waits.size() == 1) { // plugged in, not yet open to the user
+            FixtureHidDevice keyboard;
+            keyboard.usbPort = 2;
+            keyboard.reportDescriptor = SampleDescriptors::bootKeyboard();
+            FixtureHidDevice programming;
+            programming.usbPort = 2;
+            tree.add(0, keyboard);
+            m_io.refuse(tree.nodePath(1), NodeAccess::WriteNonBlocking);
+            tree.add(1, programming);
+            return std::vector<HotplugEvent>{{HotplugEvent::Kind::Added, "hidraw1"}};
+        }
+        m_io.admit(tree.nodePath(1), NodeAccess::WriteNonBlocking);
+        return std::vector<HotplugEvent>{};
+    });
+    const CliRun result = run({"program", "8", "--wait"});
+    EXPECT_EQ(result.status, kExitNoAcknowledgement) << result.err.toStdString();
+    EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{4800ms, 300ms}));
 }
 
 // A keypad found but not opened for writing is named with the error of that open.
