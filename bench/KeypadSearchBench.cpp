@@ -6,17 +6,29 @@
 // the same iterations (floor_us) and the ratio of the two (search_to_floor). The two run in
 // turns, first one then the other, so that neither is favoured by a warm cache or by the
 // machine's load. BM_KeypadSearchFloor is the floor alone.
+//
+// BM_KeypadSearchAfterPlug is what a plug event costs the keypad window: the event taken from
+// the hotplug watch (inotify on the tree's dev folder), the search it starts on the next tick,
+// which finds the keypad behind the other interfaces and opens its node twice, against the
+// floor of that: every interface's files read as above, the keypad's USB device found (its HID
+// device's path resolved, the USB interface's and device's subsystem links and uevent files
+// read) and its version read, and its node opened twice and closed.
 
 #include "tools/hidfixture/HidFixtureTree.h"
 
+#include "device/HotplugWatcher.h"
 #include "device/KeypadSearch.h"
+#include "device/Transfer.h"
 #include "platform/UniqueFd.h"
 
 #include <QTemporaryDir>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -32,20 +44,7 @@ constexpr std::size_t kReadBufferBytes = 4097;
 class MachineWithoutKeypad {
 public:
     explicit MachineWithoutKeypad(int interfaces) : m_tree(m_dir.path().toStdString()) {
-        const std::array descriptors{SampleDescriptors::bootKeyboard(),
-                                     SampleDescriptors::bootMouse(), SampleDescriptors::mediaKeys(),
-                                     SampleDescriptors::vendorWithReportIds()};
-        for (int number = 0; number < interfaces; ++number) {
-            FixtureHidDevice device;
-            device.vendor = 0x046D;
-            device.product = 0xC300 + static_cast<std::uint32_t>(number);
-            device.reportDescriptor =
-                descriptors[static_cast<std::size_t>(number) % descriptors.size()];
-            m_tree.add(static_cast<unsigned>(number), device);
-            const std::string hidDevice = "hidraw" + std::to_string(number) + "/device";
-            m_floorFiles.push_back(hidDevice + "/uevent");
-            m_floorFiles.push_back(hidDevice + "/report_descriptor");
-        }
+        addOthers(interfaces);
     }
 
     HidRoots roots() const { return m_tree.roots(); }
@@ -64,7 +63,25 @@ public:
         return bytes;
     }
 
-private:
+protected:
+    // `interfaces` devices that are not the keypad, nodes 0, 1, ...
+    void addOthers(int interfaces) {
+        const std::array descriptors{SampleDescriptors::bootKeyboard(),
+                                     SampleDescriptors::bootMouse(), SampleDescriptors::mediaKeys(),
+                                     SampleDescriptors::vendorWithReportIds()};
+        for (int number = 0; number < interfaces; ++number) {
+            FixtureHidDevice device;
+            device.vendor = 0x046D;
+            device.product = 0xC300 + static_cast<std::uint32_t>(number);
+            device.reportDescriptor =
+                descriptors[static_cast<std::size_t>(number) % descriptors.size()];
+            m_tree.add(static_cast<unsigned>(number), device);
+            const std::string hidDevice = "hidraw" + std::to_string(number) + "/device";
+            m_floorFiles.push_back(hidDevice + "/uevent");
+            m_floorFiles.push_back(hidDevice + "/report_descriptor");
+        }
+    }
+
     QTemporaryDir m_dir;
     HidFixtureTree m_tree;
     std::vector<std::string> m_floorFiles; // relative to the hidraw class directory
@@ -128,6 +145,121 @@ BENCHMARK(BM_KeypadSearchFloor)
     ->Arg(1)
     ->Arg(10)
     ->Arg(kMaxSearchedInterfaces)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same machine with the keypad plugged in behind the others: `interfaces` counts it too.
+class MachineWithKeypad : public MachineWithoutKeypad {
+public:
+    explicit MachineWithKeypad(int interfaces) : MachineWithoutKeypad(0) {
+        addOthers(interfaces - 1);
+        const auto keypadNumber = static_cast<unsigned>(interfaces - 1);
+        m_keypadNode = m_tree.add(keypadNumber);
+        const std::string hidDevice = "hidraw" + std::to_string(keypadNumber) + "/device";
+        m_floorFiles.push_back(hidDevice + "/uevent");
+        m_floorFiles.push_back(hidDevice + "/report_descriptor");
+        m_hidDeviceLink = roots().sysDir + "/class/hidraw/" + hidDevice;
+    }
+
+    const std::string& keypadNode() const { return m_keypadNode; }
+
+    // The keypad's node made anew, as the kernel does at a replug: the watch's event follows.
+    void replugNode() const {
+        std::filesystem::remove(m_keypadNode);
+        std::ofstream{m_keypadNode};
+    }
+
+    // The floor of finding it: the reads, its USB device and version, its node opened twice
+    // and closed.
+    std::size_t readFloor() const {
+        std::size_t bytes = MachineWithoutKeypad::readFloor();
+        std::array<char, kReadBufferBytes> buffer;
+        const auto read = [&](const std::string& path) {
+            const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
+            bytes += count > 0 ? static_cast<std::size_t>(count) : 0;
+        };
+        char* const hidDevice = ::realpath(m_hidDeviceLink.c_str(), nullptr);
+        const std::string usbInterface = std::filesystem::path(hidDevice).parent_path();
+        std::free(hidDevice);
+        const std::string usbDevice = std::filesystem::path(usbInterface).parent_path();
+        for (const std::string& dir : {usbInterface, usbDevice}) {
+            bytes += static_cast<std::size_t>(
+                ::readlink((dir + "/subsystem").c_str(), buffer.data(), buffer.size()));
+            read(dir + "/uevent");
+        }
+        read(usbDevice + "/bcdDevice");
+        const UniqueFd probe(::open(m_keypadNode.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        const UniqueFd writer(::open(m_keypadNode.c_str(), O_RDWR | O_CLOEXEC));
+        return bytes + static_cast<std::size_t>(probe.isOpen() && writer.isOpen());
+    }
+
+private:
+    std::string m_keypadNode;
+    std::string m_hidDeviceLink; // the keypad node's link to its HID device
+};
+
+// The keypad window as far as a tick that only searches needs it.
+class NoWindow final : public TransferWindow {
+public:
+    void showStatusAsSimplePanel() override {}
+    void setStatusText(const QString&) override {}
+    void clearAcknowledgementBox() override {}
+    bool acknowledgementBoxReceivesKeys() const override { return true; }
+    void showKeypadProblem(const QString&) override {}
+    void showNothingSent(const QString&) override {}
+};
+
+// A plug event taken and the search it starts, with the floor measured in the same iterations.
+void BM_KeypadSearchAfterPlug(benchmark::State& state) {
+    const MachineWithKeypad machine(static_cast<int>(state.range(0)));
+    const std::unique_ptr<HotplugWatcher> watcher =
+        OpenHotplugWatcher(machine.roots(), kUdevControlSocket);
+    PosixDeviceIo io;
+    SharedState shared;
+    KeypadLink link{machine.roots(), KeypadHandles(shared, io), std::nullopt};
+    NoWindow window;
+    double searchSeconds = 0;
+    double floorSeconds = 0;
+    bool floorFirst = true;
+    for (auto _ : state) {
+        const auto readFloor = [&] {
+            const Clock::time_point start = Clock::now();
+            benchmark::DoNotOptimize(machine.readFloor());
+            floorSeconds += SecondsSince(start);
+        };
+        machine.replugNode();
+        if (floorFirst) {
+            readFloor();
+        }
+        const Clock::time_point searchStart = Clock::now();
+        for (const HotplugEvent& event : watcher->takeEvents()) {
+            HotplugEventArrived(shared, link, window, event);
+        }
+        TransferTick(shared, link, window);
+        const double seconds = SecondsSince(searchStart);
+        if (shared.Dev_Found == 0) {
+            state.SkipWithError("the plug event did not find the keypad");
+            break;
+        }
+        link.handles.release();
+        searchSeconds += seconds;
+        state.SetIterationTime(seconds);
+        if (!floorFirst) {
+            readFloor();
+        }
+        floorFirst = !floorFirst;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    constexpr double kMicrosecondsPerSecond = 1e6;
+    state.counters["floor_us"] = floorSeconds / iterations * kMicrosecondsPerSecond;
+    state.counters["search_to_floor"] = searchSeconds / floorSeconds;
+}
+BENCHMARK(BM_KeypadSearchAfterPlug)
+    ->ArgName("interfaces")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(kMaxSearchedInterfaces)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
