@@ -9,6 +9,7 @@
 #include "Waiting.h"
 
 #include "app/Program.h"
+#include "device/HotplugWatcher.h"
 #include "editor/TForm2.h"
 #include "keypad/TForm1.h"
 #include "tools/keypad-sim/KeypadGadget.h"
@@ -21,6 +22,7 @@
 #include <QWidget>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -230,49 +232,65 @@ TEST_F(RealKernel, OneMacroTravelsFromTheEditorToTheKeypadAndBack) {
     expectSlot8Files();
 }
 
-// The keypad unplugged from the computer (its gadget unbound from the controller) the moment
-// its first acknowledgement arrives, so the second report meets a keypad that is gone; then
-// plugged back in. That transfer fails, and the user programs the key again without a restart.
-TEST_F(RealKernel, AKeypadUnpluggedDuringATransferIsProgrammedAgainOncePluggedBackIn) {
+// Plugging the keypad in and out: its gadget bound to the controller and unbound again. Where
+// udev runs (the guest's second run), padprog takes udev's events, else inotify's on /dev.
+class RealKernelHotplug : public RealKernel {
+protected:
+    void SetUp() override {
+        RealKernel::SetUp();
+        m_udc = readFileBytes(GadgetUdcFile()).trimmed();
+        ASSERT_FALSE(m_udc.isEmpty());
+    }
+
+    void unplug() { writeFileBytes(GadgetUdcFile(), "\n"); }
+    void plugIn() { writeFileBytes(GadgetUdcFile(), m_udc + "\n"); }
+
+    // The desktop's input stack takes up the replugged keypad's keyboard, so that its typing
+    // reaches the window again (Qt's own hotplugging of input devices is not in use here).
+    void takeUpTheKeyboard() {
+        const std::optional<QString> keyboard = KeypadKeyboardNode(kReplugTime);
+        ASSERT_TRUE(keyboard) << "the replugged keypad's keyboard did not appear";
+        ASSERT_NE(QGenericPluginFactory::create(QStringLiteral("evdevkeyboard"), *keyboard),
+                  nullptr);
+    }
+
+    QByteArray m_udc;
+};
+
+// The keypad unplugged the moment its first acknowledgement arrives, so the transfer is cut
+// off; then plugged back in. The transfer ends with "Program falure" and the search text, the
+// keypad is found again as soon as it is back, and one press of Program programs it.
+TEST_F(RealKernelHotplug, AKeypadUnpluggedDuringATransferIsProgrammedByTheFirstPressAfterIt) {
     ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kSearchTime)) << status().toStdString();
-    const QByteArray udc = readFileBytes(GadgetUdcFile()).trimmed();
-    ASSERT_FALSE(udc.isEmpty());
     m_keys.onPress = [&](int key) {
         if (key == Qt::Key_A && m_keys.presses.size() == 1) {
-            writeFileBytes(GadgetUdcFile(), "\n");
+            unplug();
         }
     };
     ASSERT_NO_FATAL_FAILURE(programShiftAIntoKey17());
-    ASSERT_TRUE(waitForStatus("Program falure", kTransferTime)) << status().toStdString();
+    ASSERT_TRUE(waitForStatus("USB Device detect...", kTransferTime)) << status().toStdString();
     EXPECT_EQ(m_keys.presses.size(), 1U);
 
-    writeFileBytes(GadgetUdcFile(), udc + "\n");
-    // The desktop's input stack takes up the replugged keyboard (Qt's own hotplugging needs
-    // udevd, which the guest does not run).
-    const std::optional<QString> keyboard = KeypadKeyboardNode(kReplugTime);
-    ASSERT_TRUE(keyboard) << "the replugged keypad's keyboard did not appear";
-    ASSERT_NE(QGenericPluginFactory::create(QStringLiteral("evdevkeyboard"), *keyboard), nullptr);
-
-    // The user tries again: the keypad is not known any more, so the command is refused, the
-    // macro stays in the editor, and the search looks for the keypad again soon.
-    if (!editor().Visible()) {
-        ClickControl(keypad(), "Key_17");
-    }
-    {
-        RecordingErrorDisplay refusal;
-        ClickControl(editor(), "SpeedButton2");
-        EXPECT_EQ(refusal.messages().size(), 1);
-    }
-    ASSERT_TRUE(editor().Visible());
-    ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kSearchAfterRefusalTime))
-        << status().toStdString();
+    plugIn();
+    ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kReplugTime)) << status().toStdString();
+    ASSERT_NO_FATAL_FAILURE(takeUpTheKeyboard());
+    ClickControl(keypad(), "Key_17");
     ASSERT_EQ(editor().KeyCodex->Text(), "Shift+A");
+    RecordingErrorDisplay nothingToSay;
     ClickControl(editor(), "SpeedButton2");
+    ASSERT_TRUE(keypad().Visible());
     ASSERT_TRUE(waitForStatus("Program OK", kTransferTime)) << status().toStdString();
+    EXPECT_TRUE(nothingToSay.messages().isEmpty())
+        << nothingToSay.messages().join('\n').toStdString();
 
-    EXPECT_EQ(m_statuses, (QStringList{"USB Keyboard Device get", "Programming...",
-                                       "Program falure", "USB Keyboar remove or USB not get device",
-                                       "USB Keyboard Device get", "Programming...", "Program OK"}));
+    // Whether "Programming..." came before the unplug depends on which came first, the next
+    // tick or the kernel's removal of the node.
+    if (m_statuses.size() > 1 && m_statuses[1] == "Programming...") {
+        m_statuses.removeAt(1);
+    }
+    EXPECT_EQ(m_statuses,
+              (QStringList{"USB Keyboard Device get", "Program falure", "USB Device detect...",
+                           "USB Keyboard Device get", "Programming...", "Program OK"}));
     EXPECT_EQ(m_keypad.exchange(), (std::vector<KeypadEvent>{{"report", kFirstReport},
                                                              {"ack", "A"},
                                                              {"report", kFirstReport},
@@ -282,6 +300,66 @@ TEST_F(RealKernel, AKeypadUnpluggedDuringATransferIsProgrammedAgainOncePluggedBa
                                                              {"record", "8 0204"},
                                                              {"ack", "B"}}));
     expectSlot8Files();
+}
+
+// How long after the controller is unbound the status bar shows the search text, and after it
+// is bound again "USB Keyboard Device get"; and how much of that came after the hotplug event
+// that matters reached the program (the rest is the kernel's, and udev's where it runs): the
+// removal of the keypad's programming node, the first of its nodes that appears. Measured, not
+// asserted: the goal is 0.5 s from the controller, one tick (0.3 s) from the event; the periodic
+// search alone took up to 4.8 s. The figures go to the test's output.
+TEST_F(RealKernelHotplug, PlugAndUnplugShowWithinMomentsOfTheController) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRounds = 3;
+    const bool udevRuns = ::access(kUdevControlSocket, F_OK) == 0;
+    // The same events padprog takes, timed as they arrive.
+    const std::unique_ptr<HotplugWatcher> events =
+        OpenHotplugWatcher(HidRootsUnder(""), kUdevControlSocket);
+    ASSERT_TRUE(events);
+    ASSERT_EQ(events->source(), udevRuns ? HotplugSource::Udev : HotplugSource::Inotify);
+    ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kSearchTime)) << status().toStdString();
+
+    // Milliseconds from `start`, and from the first event of `node` (any node when empty)
+    // after it, to `text` shown.
+    const auto timeUntil = [&](Clock::time_point start, const QString& text, const QString& node) {
+        std::optional<Clock::time_point> firstEvent;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (const HotplugEvent& event : events->takeEvents()) {
+                    if (!firstEvent && (node.isEmpty() || node.toStdString() == event.node)) {
+                        firstEvent = Clock::now();
+                    }
+                }
+                return status() == text;
+            },
+            kReplugTime, WhileWaiting::RunEvents))
+            << status().toStdString();
+        const Clock::time_point shown = Clock::now();
+        const auto ms = [&](Clock::time_point from) {
+            return QString::number(
+                std::chrono::duration_cast<std::chrono::milliseconds>(shown - from).count());
+        };
+        return ms(start) + " (" + (firstEvent ? ms(*firstEvent) : QStringLiteral("?")) + ")";
+    };
+    QStringList unplugs;
+    QStringList plugs;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::optional<QString> programmingNode = KeypadProgrammingNode(0ms);
+        ASSERT_TRUE(programmingNode);
+        events->takeEvents();
+        unplug();
+        unplugs << timeUntil(Clock::now(), "USB Device detect...",
+                             QFileInfo(*programmingNode).fileName());
+        plugIn();
+        plugs << timeUntil(Clock::now(), "USB Keyboard Device get", QString());
+    }
+    ASSERT_NO_FATAL_FAILURE(takeUpTheKeyboard());
+    std::printf("hotplug latency with %s, ms from the controller (from the event), %d rounds: "
+                "unbound to \"USB Device detect...\" %s; bound to \"USB Keyboard Device get\" "
+                "%s\n",
+                events->description().c_str(), kRounds,
+                unplugs.join(QStringLiteral(", ")).toUtf8().constData(),
+                plugs.join(QStringLiteral(", ")).toUtf8().constData());
 }
 
 // padprog run by a user without access to the keypad's nodes, which the kernel makes root's
@@ -332,10 +410,19 @@ TEST_F(RealKernelAsUser, IsToldWhyTheKeypadCannotBeOpenedAndFindsItOnceAllowed) 
     EXPECT_TRUE(message.contains("permission denied")) << message.toStdString();
     EXPECT_TRUE(message.contains("70-padprog.rules")) << message.toStdString();
 
+    // Program is refused, with the same reason: not "No keypad has been found".
+    ClickControl(keypad(), "Key_10");
+    ClickControl(editor(), "SpeedButton2");
+    EXPECT_TRUE(editor().Visible());
+    ASSERT_EQ(m_shown.messages().size(), 2);
+    EXPECT_EQ(m_shown.messages()[1], message);
+    ClickControl(editor(), "SpeedButton1");
+    m_shown.clear();
+
     ASSERT_NO_FATAL_FAILURE(giveTheUserTheNode(*node));
     ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kSearchAfterRefusalTime))
         << status().toStdString();
-    EXPECT_EQ(m_shown.messages().size(), 1) << "told again";
+    EXPECT_TRUE(m_shown.messages().isEmpty()) << "told again";
 }
 
 // padprog-cli restores the macros stored in a working directory to the keypad: every report
@@ -373,6 +460,37 @@ TEST(RealKernelCli, RestoresEveryStoredMacroToTheKeypad) {
                                      {"report", QString(62, u'0') + "28"}, // 0 + 0x29 + 0xFF
                                      {"record", "41 0029"},
                                      {"ack", "B"}}));
+}
+
+// padprog-cli program --wait started while the keypad is unplugged, which is plugged in two
+// seconds later: it waits, then programs the keypad.
+TEST(RealKernelHotplugCli, WaitsForAKeypadPluggedInTwoSecondsAfterItStarts) {
+    const QString cli = qEnvironmentVariable("PADPROG_CLI");
+    if (cli.isEmpty()) {
+        GTEST_SKIP() << "padprog-cli is not built";
+    }
+    PreparedWorkDir dir;
+    dir.writeSlot(41, "Esc\r\n", "0,41\r\n", "3\r\n");
+    const QByteArray udc = readFileBytes(GadgetUdcFile()).trimmed();
+    ASSERT_FALSE(udc.isEmpty());
+    writeFileBytes(GadgetUdcFile(), "\n");
+    ASSERT_TRUE(WaitUntil([] { return !KeypadProgrammingNode(0ms); }, kReplugTime));
+    const KeypadEvents keypad;
+    QProcess run;
+    run.start(cli, {"program", "41", "--wait", "--dir", dir.path()});
+    ASSERT_TRUE(run.waitForStarted()) << run.errorString().toStdString();
+    EXPECT_TRUE(HoldsFor([&] { return run.state() == QProcess::Running; }, 2s))
+        << run.readAllStandardError().toStdString();
+    writeFileBytes(GadgetUdcFile(), udc + "\n");
+    ASSERT_TRUE(run.waitForFinished(kCliMs)) << "padprog-cli did not end";
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
+                                 << run.readAllStandardError().toStdString();
+    EXPECT_EQ(keypad.exchange(),
+              (std::vector<KeypadEvent>{{"report", "55290029FF" + QString(54, u'0')},
+                                        {"ack", "A"},
+                                        {"report", QString(62, u'0') + "28"},
+                                        {"record", "41 0029"},
+                                        {"ack", "B"}}));
 }
 
 } // namespace
