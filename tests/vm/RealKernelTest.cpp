@@ -305,9 +305,10 @@ TEST_F(RealKernelHotplug, AKeypadUnpluggedDuringATransferIsProgrammedByTheFirstP
 // How long after the controller is unbound the status bar shows the search text, and after it
 // is bound again "USB Keyboard Device get"; and how much of that came after the hotplug event
 // that matters reached the program (the rest is the kernel's, and udev's where it runs): the
-// removal of the keypad's programming node, the first of its nodes that appears. Measured, not
-// asserted: the goal is 0.5 s from the controller, one tick (0.3 s) from the event; the periodic
-// search alone took up to 4.8 s. The figures go to the test's output.
+// removal of the keypad's programming node, and its addition ("?" when a search started by
+// another node found it first). Measured, not asserted: the goal is 0.5 s from the controller,
+// one tick (0.3 s) from the event; the periodic search alone took up to 4.8 s. The figures go
+// to the test's output.
 TEST_F(RealKernelHotplug, PlugAndUnplugShowWithinMomentsOfTheController) {
     using Clock = std::chrono::steady_clock;
     constexpr int kRounds = 3;
@@ -319,14 +320,15 @@ TEST_F(RealKernelHotplug, PlugAndUnplugShowWithinMomentsOfTheController) {
     ASSERT_EQ(events->source(), udevRuns ? HotplugSource::Udev : HotplugSource::Inotify);
     ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kSearchTime)) << status().toStdString();
 
-    // Milliseconds from `start`, and from the first event of `node` (any node when empty)
-    // after it, to `text` shown.
-    const auto timeUntil = [&](Clock::time_point start, const QString& text, const QString& node) {
+    // Milliseconds from `start`, and from the first event after it that `matters`, to `text`
+    // shown.
+    const auto timeUntil = [&](Clock::time_point start, const QString& text,
+                               const std::function<bool(const HotplugEvent&)>& matters) {
         std::optional<Clock::time_point> firstEvent;
         EXPECT_TRUE(WaitUntil(
             [&] {
                 for (const HotplugEvent& event : events->takeEvents()) {
-                    if (!firstEvent && (node.isEmpty() || node.toStdString() == event.node)) {
+                    if (!firstEvent && matters(event)) {
                         firstEvent = Clock::now();
                     }
                 }
@@ -341,17 +343,27 @@ TEST_F(RealKernelHotplug, PlugAndUnplugShowWithinMomentsOfTheController) {
         };
         return ms(start) + " (" + (firstEvent ? ms(*firstEvent) : QStringLiteral("?")) + ")";
     };
+    // The programming node's own events: udev may still deliver the previous plug's additions
+    // after the unplug, and the keypad's other nodes come and go before or after it.
+    const auto isProgrammingNode = [](const std::string& node) {
+        const std::optional<QString> programmingNode = KeypadProgrammingNode(0ms);
+        return programmingNode && QFileInfo(*programmingNode).fileName().toStdString() == node;
+    };
     QStringList unplugs;
     QStringList plugs;
     for (int round = 0; round < kRounds; ++round) {
         const std::optional<QString> programmingNode = KeypadProgrammingNode(0ms);
         ASSERT_TRUE(programmingNode);
+        const std::string removedNode = QFileInfo(*programmingNode).fileName().toStdString();
         events->takeEvents();
         unplug();
-        unplugs << timeUntil(Clock::now(), "USB Device detect...",
-                             QFileInfo(*programmingNode).fileName());
+        unplugs << timeUntil(Clock::now(), "USB Device detect...", [&](const HotplugEvent& event) {
+            return event.kind == HotplugEvent::Kind::Removed && event.node == removedNode;
+        });
         plugIn();
-        plugs << timeUntil(Clock::now(), "USB Keyboard Device get", QString());
+        plugs << timeUntil(Clock::now(), "USB Keyboard Device get", [&](const HotplugEvent& event) {
+            return event.kind == HotplugEvent::Kind::Added && isProgrammingNode(event.node);
+        });
     }
     ASSERT_NO_FATAL_FAILURE(takeUpTheKeyboard());
     std::printf("hotplug latency with %s, ms from the controller (from the event), %d rounds: "
