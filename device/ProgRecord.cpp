@@ -14,11 +14,8 @@ namespace {
 constexpr std::uint8_t kLowByteMask = 0xFF;
 
 std::optional<std::uint8_t> lowByteOf(QStringView field) {
-    try {
-        return static_cast<std::uint8_t>(StrToInt(field) & kLowByteMask);
-    } catch (const ConvertError&) {
-        return std::nullopt;
-    }
+    const std::optional<std::int32_t> value = TryStrToInt(field);
+    return value ? std::optional(static_cast<std::uint8_t>(*value & kLowByteMask)) : std::nullopt;
 }
 
 // The keystroke of a KeyNum line, or why it cannot go into the record. The modifier is the

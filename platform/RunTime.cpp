@@ -25,10 +25,7 @@ QString IntToStr(long long value) {
     return QString::number(value);
 }
 
-std::int32_t StrToInt(QStringView text) {
-    const auto fail = [&text]() -> std::int32_t {
-        throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    };
+std::optional<std::int32_t> TryStrToInt(QStringView text) {
     qsizetype pos = 0;
     while (pos < text.size() && text[pos] == u' ') {
         ++pos;
@@ -39,26 +36,33 @@ std::int32_t StrToInt(QStringView text) {
         ++pos;
     }
     if (pos == text.size()) {
-        return fail();
+        return std::nullopt;
     }
     long long value = 0;
     for (; pos < text.size(); ++pos) {
         const char16_t ch = text[pos].unicode();
         if (ch < u'0' || ch > u'9') {
-            return fail();
+            return std::nullopt;
         }
         value = value * 10 + (ch - u'0');
         if (value > static_cast<long long>(INT32_MAX) + 1) {
-            return fail();
+            return std::nullopt;
         }
     }
     if (negative) {
         value = -value;
     }
     if (value > INT32_MAX || value < INT32_MIN) {
-        return fail();
+        return std::nullopt;
     }
     return static_cast<std::int32_t>(value);
+}
+
+std::int32_t StrToInt(QStringView text) {
+    if (const std::optional<std::int32_t> value = TryStrToInt(text)) {
+        return *value;
+    }
+    throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }
 
 QString IntToHex(unsigned long long value, int digits) {

@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ QString IntToStr(long long value);
 // else that is not a decimal digit, an empty text or a value outside the 32-bit range throws
 // ConvertError naming the text.
 std::int32_t StrToInt(QStringView text);
+// StrToInt for text that may well not be a number: nullopt instead of the error.
+std::optional<std::int32_t> TryStrToInt(QStringView text);
 
 // Integer to upper-case hexadecimal text of at least `digits` digits (zero-padded).
 QString IntToHex(unsigned long long value, int digits);
