@@ -6,6 +6,8 @@
 #include <clocale>
 #include <iconv.h>
 #include <langinfo.h>
+#include <map>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -14,6 +16,7 @@ constexpr char kUtf8[] = "UTF-8";
 constexpr char kIconvWide[] = "UTF-16LE";
 constexpr char16_t kReplacement = u'\uFFFD';
 constexpr char kUnencodable = '?';
+constexpr qsizetype kEncodeSlack = 8; // beyond two bytes a code unit, for longer sequences
 
 constexpr char kCodePageSetting[] = "PADPROG_CODEPAGE";
 
@@ -28,16 +31,46 @@ bool namesUtf8(const QByteArray& name) {
            name.compare("UTF8", Qt::CaseInsensitive) == 0;
 }
 
-bool iconvKnows(const QByteArray& name) {
-    for (const auto& [to, from] :
-         {std::pair{kIconvWide, name.constData()}, std::pair{name.constData(), kIconvWide}}) {
-        const iconv_t cd = iconv_open(to, from);
-        if (cd == reinterpret_cast<iconv_t>(-1)) {
-            return false;
-        }
-        iconv_close(cd);
+// The two conversions of one code page, opened once for the run: opening one loads iconv's
+// module for the code page, which costs far more than a slot file's conversion.
+struct Converters {
+    iconv_t toWide;
+    iconv_t fromWide;
+};
+
+std::mutex& convertersMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The conversions of `name`, or nullptr when iconv does not know it. Call with
+// convertersMutex() held; the conversions are used under it too, as they keep state.
+const Converters* convertersOf(const QByteArray& name) {
+    static std::map<QByteArray, std::optional<Converters>> opened;
+    const auto found = opened.find(name);
+    if (found != opened.end()) {
+        return found->second ? &*found->second : nullptr;
     }
-    return true;
+    const iconv_t toWide = iconv_open(kIconvWide, name.constData());
+    const iconv_t fromWide = iconv_open(name.constData(), kIconvWide);
+    const auto failed = reinterpret_cast<iconv_t>(-1);
+    std::optional<Converters> converters;
+    if (toWide != failed && fromWide != failed) {
+        converters = Converters{toWide, fromWide};
+    } else {
+        for (const iconv_t cd : {toWide, fromWide}) {
+            if (cd != failed) {
+                iconv_close(cd);
+            }
+        }
+    }
+    const auto inserted = opened.emplace(name, converters).first;
+    return inserted->second ? &*inserted->second : nullptr;
+}
+
+bool iconvKnows(const QByteArray& name) {
+    const std::lock_guard lock(convertersMutex());
+    return convertersOf(name) != nullptr;
 }
 
 CodePage settingCodePage(const QByteArray& name) {
@@ -77,12 +110,22 @@ const CodePage& codePage() {
     return *page;
 }
 
-// Runs iconv over the whole input; on a sequence it cannot convert it calls `onInvalid`, which
-// writes a replacement and says how many input bytes to skip.
-template <typename OnInvalid>
-QByteArray convert(iconv_t cd, QByteArrayView input, OnInvalid onInvalid) {
-    QByteArray output;
-    output.reserve(input.size() * 2 + 8);
+void appendOutput(QByteArray& output, const char* bytes, size_t size) {
+    output.append(bytes, static_cast<qsizetype>(size));
+}
+
+// iconv writes whole UTF-16LE code units, the form QString holds on this little-endian platform.
+void appendOutput(QString& output, const char* bytes, size_t size) {
+    output.append(reinterpret_cast<const QChar*>(bytes), static_cast<qsizetype>(size / 2));
+}
+
+// Runs iconv over the whole input into an Output (QByteArray or QString) with room for
+// `capacity` units; on a sequence it cannot convert it calls `onInvalid`, which writes a
+// replacement and says how many input bytes to skip.
+template <typename Output, typename OnInvalid>
+Output convert(iconv_t cd, QByteArrayView input, qsizetype capacity, OnInvalid onInvalid) {
+    Output output;
+    output.reserve(capacity);
     char* in = const_cast<char*>(input.data());
     size_t inLeft = static_cast<size_t>(input.size());
     char buffer[512];
@@ -90,7 +133,7 @@ QByteArray convert(iconv_t cd, QByteArrayView input, OnInvalid onInvalid) {
         char* out = buffer;
         size_t outLeft = sizeof buffer;
         const size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
-        output.append(buffer, static_cast<qsizetype>(out - buffer));
+        appendOutput(output, buffer, static_cast<size_t>(out - buffer));
         if (rc != static_cast<size_t>(-1) || errno == E2BIG) {
             continue;
         }
@@ -100,10 +143,11 @@ QByteArray convert(iconv_t cd, QByteArrayView input, OnInvalid onInvalid) {
         inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    // Also leaves the conversion in its initial state for the next one.
     char* out = buffer;
     size_t outLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &out, &outLeft);
-    output.append(buffer, static_cast<qsizetype>(out - buffer));
+    appendOutput(output, buffer, static_cast<size_t>(out - buffer));
     return output;
 }
 
@@ -128,22 +172,25 @@ QString decode(QByteArrayView bytes) {
     if (page.isUtf8) {
         return QString::fromUtf8(bytes);
     }
-    iconv_t cd = iconv_open(kIconvWide, page.name.constData());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    const std::lock_guard lock(convertersMutex());
+    const Converters* converters = convertersOf(page.name);
+    if (converters == nullptr) {
         return QString::fromUtf8(bytes);
     }
-    const QByteArray wide = convert(cd, bytes, [](QByteArray& out, size_t) -> size_t {
-        out.append(static_cast<char>(kReplacement & 0xFF));
-        out.append(static_cast<char>(kReplacement >> 8));
-        return 1;
-    });
-    iconv_close(cd);
-    return QString(reinterpret_cast<const QChar*>(wide.constData()), wide.size() / 2);
+    // A byte gives at most one code unit.
+    return convert<QString>(converters->toWide, bytes, bytes.size(),
+                            [](QString& out, size_t) -> size_t {
+                                out.append(QChar(kReplacement));
+                                return 1;
+                            });
 }
 
 QByteArray encode(QStringView text) {
     const CodePage& page = codePage();
     if (page.isUtf8) {
+        if (text.isValidUtf16()) {
+            return text.toUtf8();
+        }
         // Lone surrogates cannot be encoded: they become '?' like any unencodable character.
         QString cleaned = text.toString();
         for (qsizetype i = 0; i < cleaned.size(); ++i) {
@@ -156,19 +203,20 @@ QByteArray encode(QStringView text) {
         }
         return cleaned.toUtf8();
     }
-    iconv_t cd = iconv_open(page.name.constData(), kIconvWide);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    const std::lock_guard lock(convertersMutex());
+    const Converters* converters = convertersOf(page.name);
+    if (converters == nullptr) {
         return text.toUtf8();
     }
     const QByteArrayView wide(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    const QByteArray bytes = convert(cd, wide, [&](QByteArray& out, size_t left) -> size_t {
-        out.append(kUnencodable);
-        // Skip one character: a surrogate pair is two code units.
-        const auto* unit = reinterpret_cast<const char16_t*>(wide.data() + wide.size() - left);
-        return QChar::isHighSurrogate(*unit) && left >= 4 ? 4 : 2;
-    });
-    iconv_close(cd);
-    return bytes;
+    return convert<QByteArray>(converters->fromWide, wide, wide.size() + kEncodeSlack,
+                               [&](QByteArray& out, size_t left) -> size_t {
+                                   out.append(kUnencodable);
+                                   // Skip one character: a surrogate pair is two code units.
+                                   const auto* unit = reinterpret_cast<const char16_t*>(
+                                       wide.data() + wide.size() - left);
+                                   return QChar::isHighSurrogate(*unit) && left >= 4 ? 4 : 2;
+                               });
 }
 
 } // namespace AnsiCodec
