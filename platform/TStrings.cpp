@@ -6,6 +6,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -97,20 +98,24 @@ QString TStrings::DecodeFileText(const QByteArray& bytes, TextEncoding& encoding
 
 QStringList TStrings::SplitLines(const QString& text) {
     QStringList lines;
+    // At most one line per break and one after the last: room for all at once.
+    lines.reserve(text.count(u'\r') + text.count(u'\n') + 1);
+    // The breaks are found by QString's own search, faster than a loop over the characters.
     qsizetype start = 0;
-    const qsizetype size = text.size();
-    for (qsizetype pos = 0; pos < size; ++pos) {
-        const QChar ch = text[pos];
-        if (ch != u'\r' && ch != u'\n') {
-            continue;
-        }
+    qsizetype nextCr = text.indexOf(u'\r');
+    qsizetype nextLf = text.indexOf(u'\n');
+    while (nextCr >= 0 || nextLf >= 0) {
+        const qsizetype pos = nextLf < 0 || (nextCr >= 0 && nextCr < nextLf) ? nextCr : nextLf;
         lines.append(text.mid(start, pos - start));
-        if (ch == u'\r' && pos + 1 < size && text[pos + 1] == u'\n') {
-            ++pos;
+        start = pos == nextCr && nextLf == pos + 1 ? pos + 2 : pos + 1; // CR LF is one break
+        if (nextCr >= 0 && nextCr < start) {
+            nextCr = text.indexOf(u'\r', start);
         }
-        start = pos + 1;
+        if (nextLf >= 0 && nextLf < start) {
+            nextLf = text.indexOf(u'\n', start);
+        }
     }
-    if (start < size) {
+    if (start < text.size()) {
         lines.append(text.mid(start));
     }
     return lines;
@@ -165,14 +170,29 @@ QList<QByteArrayView> splitRawLines(QByteArrayView body, TextEncoding encoding) 
 } // namespace
 
 QByteArray TStrings::EncodeFileText(const QStringList& lines, TextEncoding encoding) {
-    QString text;
+    qsizetype units = 0;
     for (const QString& line : lines) {
-        text += line;
-        text += kLineBreak;
+        units += line.size() + kLineBreak.size();
     }
     const ByteOrderMark* mark = markOf(encoding);
-    QByteArray bytes = mark ? mark->bytes.toByteArray() : QByteArray();
-    bytes += encodeText(text, encoding);
+    if (!mark) {
+        QString text;
+        text.reserve(units);
+        for (const QString& line : lines) {
+            text += line;
+            text += kLineBreak;
+        }
+        return AnsiCodec::encode(text);
+    }
+    // Into one buffer: the mark, then each line and its break as they come.
+    QStringEncoder encoder(mark->converter, QStringConverter::Flag::Stateless);
+    QByteArray bytes(mark->bytes.size() + encoder.requiredSpace(units), Qt::Uninitialized);
+    char* end = std::copy(mark->bytes.begin(), mark->bytes.end(), bytes.data());
+    for (const QString& line : lines) {
+        end = encoder.appendToBuffer(end, line);
+        end = encoder.appendToBuffer(end, kLineBreak);
+    }
+    bytes.truncate(end - bytes.constData());
     return bytes;
 }
 
