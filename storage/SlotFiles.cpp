@@ -5,6 +5,9 @@
 #include "platform/FileReplace.h"
 #include "storage/SlotJournal.h"
 
+#include <QStringBuilder>
+#include <charconv>
+#include <limits>
 #include <string>
 
 namespace {
@@ -49,25 +52,30 @@ void checkStrokes(const TStrings& keyNum, QList<SlotProblem>& problems) {
                              .arg(keyNum.Count())
                              .arg(kMaxStrokes)});
     }
+    // A problem for every line of a file edited by hand: each text is joined in one step.
     for (int i = 0; i < keyNum.Count(); ++i) {
         const QString& line = keyNum.Strings(i);
         if (const std::optional<StrokeFault> fault = StrokeLineFault(line)) {
-            problems.append({SlotFile::KeyNum, i + 1,
-                             QStringLiteral("\"%1\" cannot be programmed: %2 Program refuses the "
-                                            "macro until that stroke is deleted.")
-                                 .arg(line, StrokeFaultReason(*fault))});
+            problems.append(
+                {SlotFile::KeyNum, i + 1,
+                 u'"' % line % u"\" cannot be programmed: " % StrokeFaultReason(*fault) %
+                     u" Program refuses the macro until that stroke is deleted."});
         }
     }
 }
 
-// The length LineBuf gives segment `index`, if it holds a number there.
-std::optional<std::int32_t> recordedLength(const TStrings& lineBuf, int index) {
-    try {
-        return StrToInt(lineBuf.Strings(index));
-    } catch (const ConvertError&) {
-        return std::nullopt;
-    }
-}
+// A number's decimal digits, kept on the stack to be joined into a problem's text.
+class Digits {
+public:
+    explicit Digits(std::int32_t value)
+        : m_size(static_cast<qsizetype>(std::to_chars(m_text.begin(), m_text.end(), value).ptr -
+                                        m_text.begin())) {}
+    QLatin1StringView view() const { return QLatin1StringView(m_text.data(), m_size); }
+
+private:
+    std::array<char, std::numeric_limits<std::int32_t>::digits10 + 2> m_text{}; // sign included
+    qsizetype m_size;
+};
 
 void checkLengths(const TStrings& keyCode, const TStrings& lineBuf, SlotCheck& check) {
     for (int i = 0; i < check.segments; ++i) {
@@ -76,23 +84,18 @@ void checkLengths(const TStrings& keyCode, const TStrings& lineBuf, SlotCheck& c
         if (i >= lineBuf.Count()) {
             continue;
         }
-        const std::optional<std::int32_t> recorded = recordedLength(lineBuf, i);
+        const std::optional<std::int32_t> recorded = TryStrToInt(lineBuf.Strings(i));
         if (!recorded) {
             check.problems.append(
                 {SlotFile::LineBuf, i + 1,
-                 QStringLiteral("\"%1\" is not a number; the length of KeyCode line %2 (%3) is "
-                                "used.")
-                     .arg(lineBuf.Strings(i))
-                     .arg(i + 1)
-                     .arg(length)});
+                 u'"' % lineBuf.Strings(i) % u"\" is not a number; the length of KeyCode line " %
+                     Digits(i + 1).view() % u" (" % Digits(length).view() % u") is used."});
         } else if (*recorded != length) {
             check.problems.append(
                 {SlotFile::LineBuf, i + 1,
-                 QStringLiteral("%1 is not the length of KeyCode line %2 (%3); that length is "
-                                "used.")
-                     .arg(*recorded)
-                     .arg(i + 1)
-                     .arg(length)});
+                 Digits(*recorded).view() % u" is not the length of KeyCode line " %
+                     Digits(i + 1).view() % u" (" % Digits(length).view() %
+                     u"); that length is used."});
         }
     }
     if (lineBuf.Count() < check.segments) {

@@ -47,6 +47,8 @@ struct SlotProblem {
     int line = 0;   // from 1; 0 when it concerns the file as a whole
     QString reason; // a sentence or two for the user, without the file's name
 };
+// A list of problems grows by moving its memory (a file edited by hand can give one a line).
+Q_DECLARE_TYPEINFO(SlotProblem, Q_RELOCATABLE_TYPE);
 
 // What checking a slot's three lists found.
 struct SlotCheck {
