@@ -14,12 +14,12 @@
 #include "keypad/TForm1.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FileReplace.h"
-#include "platform/SyntheticInput.h"
 #include "tools/hidfixture/HidFixtureTree.h"
+
+#include "ControlLookup.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -46,11 +46,6 @@ public:
     }
 };
 
-template <typename Row> const Row& rowNamed(const auto& table, std::string_view name) {
-    return *std::find_if(table.begin(), table.end(),
-                         [&](const Row& row) { return row.name == name; });
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,11 +71,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kTicksToFirstSearch; ++i) {
         keypad.Timer1Timer(nullptr);
     }
-    const KeypadKey& key = rowNamed<KeypadKey>(kKeypadKeys, "Key_10");
-    SyntheticInput::ClickAt(keypad, key.left + kKeySize / 2, key.top + kKeySize / 2);
+    ClickControl(keypad, "Key_10");
     TForm2& editor = program.editorWindow();
-    const KeyboardKey& q = rowNamed<KeyboardKey>(kKeyboardKeys, "KeyQ");
-    SyntheticInput::ClickAt(editor, q.x + q.width / 2, q.y + q.height / 2);
+    ClickControl(editor, "KeyQ");
 
     int step = 0;
     SetFileStepHook([&](std::string_view name) {
