@@ -1,15 +1,19 @@
-// A process that saves a key as the window program does, and is killed part-way, for the
-// crash tests. Started in a prepared working directory with the number of the file step at
-// which it dies (SIGKILL, as kill -9, a crash or a power cut end a process: nothing more is
-// written, no destructor runs):
-//   padprog_save_crash_child STEP
-// It starts padprog's windows (offscreen) with a fixture keypad, opens Key_10 (slot 41), types
-// Q and presses Program. Just before the save's step STEP (counted from 1) it writes
+// A process that saves slots as padprog or padprog-cli does, and is killed part-way, for the
+// crash tests. Started in a prepared working directory with what it saves and the number of
+// the file step at which it dies (SIGKILL, as kill -9, a crash or a power cut end a process:
+// nothing more is written, no destructor runs):
+//   padprog_save_crash_child window STEP
+//   padprog_save_crash_child import DOCUMENT STEP
+// window starts padprog's windows (offscreen) with a fixture keypad, opens Key_10 (slot 41),
+// types Q and presses Program. import runs padprog-cli import DOCUMENT in the working
+// directory. Just before the save's step STEP (counted from 1) it writes
 // "killed before step STEP: <step>" and kills itself. A save with fewer steps completes: it
-// writes "saved in N steps", lets the transfer write its first report and is killed then, in
-// the middle of the transfer.
+// writes "saved in N steps"; window then lets the transfer write its first report and is
+// killed in the middle of the transfer, import ends with padprog-cli's exit status.
 
 #include "app/Program.h"
+#include "cli/Cli.h"
+#include "cli/CommandLine.h"
 #include "editor/TForm2.h"
 #include "keypad/TForm1.h"
 #include "platform/ErrorDisplay.h"
@@ -19,10 +23,13 @@
 #include "ControlLookup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -46,15 +53,21 @@ public:
     }
 };
 
-} // namespace
+// Kills the process just before file step `killStep` of `save`; returns the number of steps a
+// save that completed took.
+int saveKilledAt(int killStep, const std::function<void()>& save) {
+    int step = 0;
+    SetFileStepHook([&](std::string_view name) {
+        if (++step == killStep) {
+            killed("killed before step " + std::to_string(step) + ": " + std::string(name));
+        }
+    });
+    save();
+    SetFileStepHook({});
+    return step;
+}
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: padprog_save_crash_child STEP\n");
-        return 2;
-    }
-    const int killStep = std::stoi(argv[1]);
-    QApplication application(argc, argv);
+int saveFromTheWindows(int killStep) {
     ExitingErrorDisplay errors;
     SetErrorDisplay(&errors);
     QTemporaryDir devices;
@@ -75,16 +88,44 @@ int main(int argc, char** argv) {
     TForm2& editor = program.editorWindow();
     ClickControl(editor, "KeyQ");
 
-    int step = 0;
-    SetFileStepHook([&](std::string_view name) {
-        if (++step == killStep) {
-            killed("killed before step " + std::to_string(step) + ": " + std::string(name));
-        }
-    });
-    editor.SpeedButton2Click(nullptr);
-    SetFileStepHook({});
-    std::printf("saved in %d steps\n", step);
+    const int steps = saveKilledAt(killStep, [&] { editor.SpeedButton2Click(nullptr); });
+    std::printf("saved in %d steps\n", steps);
     QApplication::processEvents();
     keypad.Timer1Timer(nullptr);
     killed("killed in the transfer");
+}
+
+int import(const QString& document, int killStep) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    CliSystem system;
+    system.defaultWorkDir = QDir::currentPath();
+    system.out = &out;
+    system.err = &err;
+    int status = kExitFailure;
+    const int steps = saveKilledAt(killStep, [&] {
+        status = RunCli({QStringLiteral("import"), document}, system);
+    });
+    out.flush();
+    err.flush();
+    if (status == kExitOk) {
+        std::printf("saved in %d steps\n", steps);
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() == 3 && arguments[1] == "window") {
+        return saveFromTheWindows(arguments[2].toInt());
+    }
+    if (arguments.size() == 4 && arguments[1] == "import") {
+        return import(arguments[2], arguments[3].toInt());
+    }
+    std::fprintf(stderr, "usage: padprog_save_crash_child window STEP\n"
+                         "       padprog_save_crash_child import DOCUMENT STEP\n");
+    return 2;
 }
