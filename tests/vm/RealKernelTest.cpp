@@ -48,56 +48,9 @@ constexpr int kCliMs = 30000; // two slots, each answered within a second
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
-// Left Shift with the letter a in slot 8, as the gadget receives it: 32 bytes, no report ID.
-const QString kFirstReport = QStringLiteral("55080204FF") + QString(54, u'0');
-const QString kSecondReport = QString(62, u'0') + QStringLiteral("05");
 // The keypad drops the record whose second report never came when the next one begins.
 const QString kHalfRecordDropped =
     QStringLiteral("record left without its second report: a new record begins");
-
-struct KeypadEvent {
-    QString kind;
-    QString fields;
-    bool operator==(const KeypadEvent&) const = default;
-};
-
-void PrintTo(const KeypadEvent& event, std::ostream* out) {
-    *out << event.kind.toStdString() << ' ' << event.fields.toStdString();
-}
-
-// What the gadget keypad did from the creation of this object on, from the record of events
-// it keeps for the tests.
-class KeypadEvents {
-public:
-    KeypadEvents() : m_before(lines().size()) {}
-
-    // The reports, acknowledgements, records and problems, in order.
-    std::vector<KeypadEvent> exchange() const {
-        std::vector<KeypadEvent> kept;
-        for (const QByteArray& line : lines().mid(m_before)) {
-            const QStringList fields = QString::fromLatin1(line).split(u' ');
-            if (fields.size() >= 2 &&
-                QStringList{"report", "ack", "record", "problem"}.contains(fields[1])) {
-                kept.push_back({fields[1], fields.mid(2).join(u' ')});
-            }
-        }
-        return kept;
-    }
-
-private:
-    static QList<QByteArray> lines() {
-        QFile file(qEnvironmentVariable("PADPROG_VM_KEYPAD_EVENTS"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            ADD_FAILURE() << "no keypad events in " << file.fileName().toStdString();
-            return {};
-        }
-        QList<QByteArray> lines = file.readAll().split('\n');
-        lines.removeAll(QByteArray());
-        return lines;
-    }
-
-    qsizetype m_before;
-};
 
 // A key press that reached a control, with the scan code the input stack gave it.
 struct KeyArrival {

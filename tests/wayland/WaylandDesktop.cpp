@@ -44,9 +44,9 @@ WaylandDesktop::User WaylandDesktop::desktopUser() const {
     return {::geteuid(), ::getegid()};
 }
 
-void WaylandDesktop::prepareChild(QProcess& process) const {
+void WaylandDesktop::prepareChild(QProcess& process, bool asTestUser) const {
     const User user = desktopUser();
-    const bool switchUser = user.uid != ::geteuid();
+    const bool switchUser = !asTestUser && user.uid != ::geteuid();
     process.setChildProcessModifier([user, switchUser] {
         // A test that crashes or is killed at its time-out takes its desktop with it.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -122,14 +122,15 @@ QProcessEnvironment WaylandDesktop::baseEnvironment() const {
 }
 
 bool WaylandDesktop::startProcess(const QString& program, const QStringList& arguments,
-                                  const QProcessEnvironment& environment, const QString& log) {
+                                  const QProcessEnvironment& environment, const QString& log,
+                                  bool asTestUser) {
     auto& process = *m_processes.emplace_back(std::make_unique<QProcess>());
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(runtimeDir());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(path(log));
     process.setStandardInputFile(QProcess::nullDevice());
-    prepareChild(process);
+    prepareChild(process, asTestUser);
     process.start(program, arguments);
     return process.waitForStarted();
 }

@@ -70,8 +70,10 @@ protected:
     // Starts `program` as one of the desktop's processes, as the user desktopUser() names,
     // its standard output and error into `log` in the desktop's folder. False (with the
     // reason in the log) when it did not start.
+    // `asTestUser` keeps the test's own user instead (a daemon that needs root).
     bool startProcess(const QString& program, const QStringList& arguments,
-                      const QProcessEnvironment& environment, const QString& log);
+                      const QProcessEnvironment& environment, const QString& log,
+                      bool asTestUser = false);
     // Runs `program` as the desktop's user to its end; its standard output, or nullopt when
     // it failed.
     std::optional<QByteArray> runProcess(const QString& program, const QStringList& arguments,
@@ -100,8 +102,9 @@ protected:
     User desktopUser() const;
 
 private:
-    // The desktop's processes run as desktopUser() and end with the test's process.
-    void prepareChild(QProcess& process) const;
+    // The desktop's processes run as desktopUser() (unless `asTestUser`) and end with the
+    // test's process.
+    void prepareChild(QProcess& process, bool asTestUser = false) const;
 
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<QProcess>> m_processes;

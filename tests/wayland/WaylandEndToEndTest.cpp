@@ -5,6 +5,7 @@
 // compositor, with their real key codes. Real time passes, so every wait has a deadline.
 
 #include "ControlLookup.h"
+#include "DesktopView.h"
 #include "MutterDesktop.h"
 #include "SimulatedKeypadProcess.h"
 #include "StatusBarText.h"
@@ -41,11 +42,6 @@ constexpr auto kWindowDeadline = 15s;
 constexpr auto kExchangeDeadline = 5s;
 constexpr const char* kEditorTitle = "109 Key Keyboard";
 
-// Screen pixels a pointer's image covers in any row or column, at most, at either scale.
-constexpr int kPointerImageSize = 64;
-// How far apart, summed over red, green and blue, two pictures of the same background may be.
-constexpr int kBackgroundNoise = 24;
-
 // Left Shift with the letter a in slot 8, as the simulated keypad receives it: report ID 0,
 // then the record's two windows.
 const QString kFirstReport =
@@ -70,58 +66,6 @@ constexpr DesktopOutput kScaleTwo{{2560, 1600}, 2};
 
 template <typename Desktop> std::unique_ptr<WaylandDesktop> Make() {
     return std::make_unique<Desktop>();
-}
-
-QRect ToQRect(const ControlBounds& bounds) {
-    return {bounds.left, bounds.top, bounds.width, bounds.height};
-}
-
-// Whether two pixels differ by more than the dithering of a desktop's background.
-bool Differs(QRgb a, QRgb b) {
-    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-               std::abs(qBlue(a) - qBlue(b)) >
-           kBackgroundNoise;
-}
-
-// Where the client area of the only window shown lies in `screen`: within the box of what
-// differs from `background`, the desktop without windows (a pointer aside), the window's
-// frame being a title bar above the client area and borders of one width on its other sides.
-// nullopt unless the box holds a client area of `client` pixels.
-std::optional<QRect> ClientArea(const QImage& screen, const QImage& background, QSize client) {
-    if (screen.size() != background.size()) {
-        return std::nullopt;
-    }
-    // Rows and columns with more of the window than a pointer's image, which the screenshots
-    // of some compositors show, can hold.
-    std::vector<int> rows(static_cast<std::size_t>(screen.height()));
-    std::vector<int> columns(static_cast<std::size_t>(screen.width()));
-    for (int y = 0; y < screen.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-        const QRgb* empty = reinterpret_cast<const QRgb*>(background.constScanLine(y));
-        for (int x = 0; x < screen.width(); ++x) {
-            if (Differs(line[x], empty[x])) {
-                ++rows[static_cast<std::size_t>(y)];
-                ++columns[static_cast<std::size_t>(x)];
-            }
-        }
-    }
-    const auto windowSpan = [](const std::vector<int>& counts) {
-        const auto first = std::find_if(counts.begin(), counts.end(),
-                                        [](int count) { return count > kPointerImageSize; });
-        const auto last = std::find_if(counts.rbegin(), counts.rend(),
-                                       [](int count) { return count > kPointerImageSize; });
-        return std::pair{static_cast<int>(first - counts.begin()),
-                         static_cast<int>(counts.rend() - last) - 1};
-    };
-    const auto [left, right] = windowSpan(columns);
-    const auto [top, bottom] = windowSpan(rows);
-    const QRect box(QPoint(left, top), QPoint(right, bottom));
-    const int border = (box.width() - client.width()) / 2;
-    if (border < 0 || box.width() != client.width() + 2 * border ||
-        box.height() < client.height() + border) {
-        return std::nullopt;
-    }
-    return QRect(QPoint(box.left() + border, box.bottom() - border - client.height() + 1), client);
 }
 
 // How many blocks of `scale` by `scale` pixels within `area` (in window pixels) of `window`
@@ -157,9 +101,9 @@ protected:
             GTEST_SKIP() << whyNot->toStdString();
         }
         ASSERT_TRUE(m_keypad.ready()) << "the simulated keypad did not get ready";
-        m_emptyDesktop = m_desktop->emptyDesktop().convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(m_emptyDesktop.isNull()) << "no screenshot of the desktop";
-        ASSERT_TRUE(QDir().mkpath(PADPROG_SCREENSHOT_DIR));
+        m_view.emplace(*m_desktop, output(), QStringLiteral(PADPROG_SCREENSHOT_DIR),
+                       QLatin1String(GetParam().name));
+        ASSERT_TRUE(m_view->readEmptyDesktop()) << "no screenshot of the desktop";
         SharedState state;
         const TForm2 editor(state);
         m_editorSize = QSize(editor.ClientWidth(), editor.ClientHeight());
@@ -205,62 +149,6 @@ protected:
         ASSERT_TRUE(m_program.waitForStarted()) << m_program.errorString().toStdString();
     }
 
-    // The client area of the window of `client` window pixels once it is the one shown, and
-    // at rest: two screenshots in a row show it at the same place with the same pixels. A
-    // compositor that animates a window's mapping (mutter zooms it in) shows frames on the way
-    // whose box may pass for the window's, away from where it comes to rest.
-    // When none came, the last screenshot is saved as "no-window".
-    std::optional<QRect> waitForWindow(QSize client) {
-        std::optional<QRect> area;
-        std::optional<QRect> previousArea;
-        QImage screen;
-        QImage previousScreen;
-        const bool atRest = WaitUntil(
-            [&] {
-                previousArea = area;
-                previousScreen = screen;
-                screen = m_desktop->screenshot().convertToFormat(QImage::Format_RGB32);
-                area = ClientArea(screen, m_emptyDesktop, client * scale());
-                return area && area == previousArea &&
-                       screen.copy(*area) == previousScreen.copy(*area);
-            },
-            kWindowDeadline);
-        if (!atRest) {
-            save(screen, QStringLiteral("no-window"));
-            return std::nullopt;
-        }
-        return area;
-    }
-
-    QImage capture(const QRect& area) { return m_desktop->screenshot().copy(area); }
-
-    void save(const QImage& image, const QString& name) const {
-        const QString file = QStringLiteral(PADPROG_SCREENSHOT_DIR "/%1-%2.png")
-                                 .arg(QLatin1String(GetParam().name), name);
-        EXPECT_TRUE(image.save(file)) << file.toStdString();
-    }
-
-    QImage screenshot(const QRect& area, const QString& name) {
-        const QImage image = capture(area);
-        save(image, name);
-        return image;
-    }
-
-    QPoint pixelOf(const QRect& window, const QRect& control) const {
-        return window.topLeft() + control.center() * scale();
-    }
-
-    // A click on `control`, after which the pointer goes to the output's corner, out of the
-    // screenshots' way.
-    void click(const QRect& window, const QRect& control) {
-        const QPoint at = pixelOf(window, control);
-        m_desktop->pointer(at, false);
-        m_desktop->pointer(at, true);
-        m_desktop->pointer(at, false);
-        m_desktop->pointer(QPoint(output().pixels.width(), output().pixels.height()) - QPoint(1, 1),
-                           false);
-    }
-
     void type(const DesktopKey& key) {
         m_desktop->key(key, true);
         m_desktop->key(key, false);
@@ -274,19 +162,11 @@ protected:
         return WaitUntil([&] { return exchange().size() >= events; }, kExchangeDeadline);
     }
 
-    // The keypad window's status text once it reads `expected`, or the last one read.
-    QString waitForStatus(const QRect& keypad, const QString& expected) {
-        QString shown;
-        WaitUntil([&] { return (shown = StatusTextShown(capture(keypad), scale())) == expected; },
-                  kWindowDeadline);
-        return shown;
-    }
-
     QTemporaryDir m_dir;
     std::unique_ptr<WaylandDesktop> m_desktop;
     SimulatedKeypadProcess m_keypad{PADPROG_KEYPAD_SIM};
     QProcess m_program;
-    QImage m_emptyDesktop; // what the desktop shows without windows
+    std::optional<DesktopView> m_view;
     QSize m_editorSize;
 };
 
@@ -295,34 +175,31 @@ protected:
 // the keyboard back by itself, so the transfer runs without another click.
 TEST_P(WaylandEndToEnd, ProgramsAKeyThroughNativeWindows) {
     ASSERT_NO_FATAL_FAILURE(startFromTheMenuEntry());
-    std::optional<QRect> keypad = waitForWindow({kKeypadClientWidth, kKeypadClientHeight});
+    std::optional<QRect> keypad = m_view->waitForWindow({kKeypadClientWidth, kKeypadClientHeight});
     ASSERT_TRUE(keypad) << "the keypad window did not appear";
-    EXPECT_EQ(waitForStatus(*keypad, QStringLiteral("USB Keyboard Device get")),
+    EXPECT_EQ(m_view->waitForStatus(*keypad, QStringLiteral("USB Keyboard Device get")),
               QStringLiteral("USB Keyboard Device get"));
-    screenshot(*keypad, QStringLiteral("1-keypad-found"));
+    m_view->screenshot(*keypad, QStringLiteral("1-keypad-found"));
 
-    click(*keypad, ToQRect(kModeButtonBounds));
-    click(*keypad, ToQRect(KeyBounds("Key_17")));
-    const std::optional<QRect> editor = waitForWindow(m_editorSize);
+    m_view->click(*keypad, ToQRect(kModeButtonBounds));
+    m_view->click(*keypad, ToQRect(KeyBounds("Key_17")));
+    const std::optional<QRect> editor = m_view->waitForWindow(m_editorSize);
     ASSERT_TRUE(editor) << "the editor did not open";
     if (const std::optional<WaylandDesktop::WindowInfo> info =
             m_desktop->windowInfo(QLatin1String(kEditorTitle))) {
         EXPECT_TRUE(info->nativeWayland) << "an X client of Xwayland";
         EXPECT_EQ(info->appId, QStringLiteral(PADPROG_APP_ID)) << "the menu entry's id";
     }
-    const QImage opened = capture(*editor);
+    const QImage opened = m_view->capture(*editor);
     for (const KeyboardKey& key : kKeyboardKeys) {
         EXPECT_EQ(MixedBlocks(opened, {key.x, key.y, key.width, key.height}, scale()), 0)
             << "the picture of " << key.name << " is not scaled cleanly";
     }
-    const QPoint shift = pixelOf(*editor, ToQRect(KeyBounds("KeyShift1L")));
-    for (const bool down : {false, true, false, true, false}) {
-        m_desktop->pointer(shift, down);
-    }
-    click(*editor, ToQRect(KeyBounds("KeyA")));
-    EXPECT_TRUE(WaitUntil([&] { return capture(*editor) != opened; }, kWindowDeadline));
-    screenshot(*editor, QStringLiteral("2-editor-composed"));
-    click(*editor, ToQRect(kProgramButtonBounds));
+    m_view->doubleClick(*editor, ToQRect(KeyBounds("KeyShift1L")));
+    m_view->click(*editor, ToQRect(KeyBounds("KeyA")));
+    EXPECT_TRUE(WaitUntil([&] { return m_view->capture(*editor) != opened; }, kWindowDeadline));
+    m_view->screenshot(*editor, QStringLiteral("2-editor-composed"));
+    m_view->click(*editor, ToQRect(kProgramButtonBounds));
 
     // padprog writes a report only while its acknowledgement box has the keyboard. The keypad
     // answers at once, well within the transfer's time-out, as the test does here.
@@ -335,10 +212,11 @@ TEST_P(WaylandEndToEnd, ProgramsAKeyThroughNativeWindows) {
     EXPECT_EQ(readFileBytes(workDir() + "/log/KeyNum8.txt"), "2,04\r\n");
     EXPECT_EQ(readFileBytes(workDir() + "/log/KeyCode8.txt"), "Shift+A\r\n");
     EXPECT_EQ(readFileBytes(workDir() + "/log/LineBuf8.txt"), "7\r\n");
-    keypad = waitForWindow({kKeypadClientWidth, kKeypadClientHeight});
+    keypad = m_view->waitForWindow({kKeypadClientWidth, kKeypadClientHeight});
     ASSERT_TRUE(keypad) << "the keypad window did not come back";
-    EXPECT_EQ(waitForStatus(*keypad, QStringLiteral("Program OK")), QStringLiteral("Program OK"));
-    screenshot(*keypad, QStringLiteral("3-keypad-program-ok"));
+    EXPECT_EQ(m_view->waitForStatus(*keypad, QStringLiteral("Program OK")),
+              QStringLiteral("Program OK"));
+    m_view->screenshot(*keypad, QStringLiteral("3-keypad-program-ok"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandEndToEnd,
