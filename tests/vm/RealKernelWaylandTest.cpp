@@ -33,7 +33,8 @@ using namespace std::chrono_literals;
 constexpr auto kInputsDeadline = 60s;
 // From the click on Program to the keypad's second acknowledgement: a few ticks of 300 ms.
 constexpr auto kExchangeDeadline = 10s;
-constexpr DesktopOutput kOutput{{1280, 1024}, 1};
+// Room for the editor, and no more: every pixel costs time on a guest without KVM.
+constexpr DesktopOutput kOutput{{1024, 768}, 1};
 // Qt's start, and the windows drawn by pixman, on a guest without KVM.
 constexpr auto kWindowDeadline = 60s;
 

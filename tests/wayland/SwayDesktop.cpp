@@ -161,9 +161,11 @@ QProcessEnvironment SwayDesktop::clientEnvironment() const {
 QImage SwayDesktop::screenshot() {
     QProcessEnvironment environment = compositorEnvironment();
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
-    const std::optional<QByteArray> png =
-        runProcess(QStringLiteral("grim"), {QStringLiteral("-")}, environment);
-    return png ? QImage::fromData(*png, "PNG") : QImage();
+    // Uncompressed: PNG's compression takes most of a screenshot's time.
+    const std::optional<QByteArray> ppm =
+        runProcess(QStringLiteral("grim"),
+                   {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")}, environment);
+    return ppm ? QImage::fromData(*ppm, "PPM") : QImage();
 }
 
 QImage SwayDesktop::emptyDesktop() {
