@@ -130,6 +130,11 @@ TEST_F(RealKernelWayland, TheKeypadsOwnKeystrokesReachPadprogThroughTheComposito
     const std::optional<QRect> editor =
         m_view->waitForWindow({editorForm.ClientWidth(), editorForm.ClientHeight()});
     ASSERT_TRUE(editor) << "the editor did not open";
+    // Its keys come from sway, not from Xwayland, which the guest does not have either.
+    const std::optional<WaylandDesktop::WindowInfo> info =
+        m_desktop.windowInfo(editorForm.Caption());
+    ASSERT_TRUE(info) << "sway does not know the editor";
+    EXPECT_TRUE(info->nativeWayland);
     const QImage opened = m_view->capture(*editor);
     m_view->doubleClick(*editor, ToQRect(KeyBounds("KeyShift1L"))); // locks it
     m_view->click(*editor, ToQRect(KeyBounds("KeyA")));
