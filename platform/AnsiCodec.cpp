@@ -119,13 +119,11 @@ void appendOutput(QString& output, const char* bytes, size_t size) {
     output.append(reinterpret_cast<const QChar*>(bytes), static_cast<qsizetype>(size / 2));
 }
 
-// Runs iconv over the whole input into an Output (QByteArray or QString) with room for
-// `capacity` units; on a sequence it cannot convert it calls `onInvalid`, which writes a
-// replacement and says how many input bytes to skip.
+// Runs iconv over the whole input, appending to `output` (a QByteArray or QString); on a
+// sequence it cannot convert it calls `onInvalid`, which writes a replacement and says how many
+// input bytes to skip.
 template <typename Output, typename OnInvalid>
-Output convert(iconv_t cd, QByteArrayView input, qsizetype capacity, OnInvalid onInvalid) {
-    Output output;
-    output.reserve(capacity);
+void convert(iconv_t cd, QByteArrayView input, Output& output, OnInvalid onInvalid) {
     char* in = const_cast<char*>(input.data());
     size_t inLeft = static_cast<size_t>(input.size());
     char buffer[512];
@@ -148,7 +146,17 @@ Output convert(iconv_t cd, QByteArrayView input, qsizetype capacity, OnInvalid o
     size_t outLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &out, &outLeft);
     appendOutput(output, buffer, static_cast<size_t>(out - buffer));
-    return output;
+}
+
+// Appends the code page's bytes for `text` to `output`, through `converters`.
+void encodeWith(const Converters& converters, QStringView text, QByteArray& output) {
+    const QByteArrayView wide(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    convert(converters.fromWide, wide, output, [&](QByteArray& out, size_t left) -> size_t {
+        out.append(kUnencodable);
+        // Skip one character: a surrogate pair is two code units.
+        const auto* unit = reinterpret_cast<const char16_t*>(wide.data() + wide.size() - left);
+        return QChar::isHighSurrogate(*unit) && left >= 4 ? 4 : 2;
+    });
 }
 
 } // namespace
@@ -177,12 +185,13 @@ QString decode(QByteArrayView bytes) {
     if (converters == nullptr) {
         return QString::fromUtf8(bytes);
     }
-    // A byte gives at most one code unit.
-    return convert<QString>(converters->toWide, bytes, bytes.size(),
-                            [](QString& out, size_t) -> size_t {
-                                out.append(QChar(kReplacement));
-                                return 1;
-                            });
+    QString text;
+    text.reserve(bytes.size()); // a byte gives at most one code unit
+    convert(converters->toWide, bytes, text, [](QString& out, size_t) -> size_t {
+        out.append(QChar(kReplacement));
+        return 1;
+    });
+    return text;
 }
 
 QByteArray encode(QStringView text) {
@@ -208,15 +217,29 @@ QByteArray encode(QStringView text) {
     if (converters == nullptr) {
         return text.toUtf8();
     }
-    const QByteArrayView wide(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    return convert<QByteArray>(converters->fromWide, wide, wide.size() + kEncodeSlack,
-                               [&](QByteArray& out, size_t left) -> size_t {
-                                   out.append(kUnencodable);
-                                   // Skip one character: a surrogate pair is two code units.
-                                   const auto* unit = reinterpret_cast<const char16_t*>(
-                                       wide.data() + wide.size() - left);
-                                   return QChar::isHighSurrogate(*unit) && left >= 4 ? 4 : 2;
-                               });
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2 + kEncodeSlack);
+    encodeWith(*converters, text, bytes);
+    return bytes;
+}
+
+void encode(QStringView text, QByteArray& into) {
+    into.resize(0); // keeps its memory
+    const CodePage& page = codePage();
+    if (page.isUtf8 && text.isValidUtf16()) {
+        QStringEncoder encoder(QStringConverter::Utf8);
+        into.resize(encoder.requiredSpace(text.size()));
+        into.truncate(encoder.appendToBuffer(into.data(), text) - into.constData());
+        return;
+    }
+    if (!page.isUtf8) {
+        const std::lock_guard lock(convertersMutex());
+        if (const Converters* converters = convertersOf(page.name)) {
+            encodeWith(*converters, text, into);
+            return;
+        }
+    }
+    into = encode(text);
 }
 
 } // namespace AnsiCodec

@@ -16,6 +16,9 @@ namespace AnsiCodec {
 
 QString decode(QByteArrayView bytes);
 QByteArray encode(QStringView text);
+// encode(text) written over `into`'s content, in its memory where that suffices: for many short
+// texts in a row.
+void encode(QStringView text, QByteArray& into);
 
 // Name of the code page in use, as iconv knows it (for diagnostics and tests).
 QByteArray codePageName();

@@ -123,13 +123,16 @@ QStringList TStrings::SplitLines(const QString& text) {
 
 namespace {
 
-QByteArray encodeText(const QString& text, TextEncoding encoding) {
+// Writes the encoding of `text` over `into`'s content, in its memory where that suffices.
+void encodeText(const QString& text, TextEncoding encoding, QByteArray& into) {
     const ByteOrderMark* mark = markOf(encoding);
     if (!mark) {
-        return AnsiCodec::encode(text);
+        AnsiCodec::encode(text, into);
+        return;
     }
     QStringEncoder encoder(mark->converter, QStringConverter::Flag::Stateless);
-    return encoder.encode(text);
+    into.resize(encoder.requiredSpace(text.size()));
+    into.truncate(encoder.appendToBuffer(into.data(), text) - into.constData());
 }
 
 // The bytes of each line of a file body, split by the same rules as SplitLines but on the
@@ -205,8 +208,14 @@ QList<int> TStrings::UndecodedLines(const QByteArray& bytes, TextEncoding encodi
     const QByteArrayView body = QByteArrayView(bytes).sliced(mark ? mark->bytes.size() : 0);
     const QList<QByteArrayView> raw = splitRawLines(body, encoding);
     QList<int> undecoded;
+    QByteArray encoded; // each line's bytes in turn, in one buffer
     for (int i = 0; i < lines.size(); ++i) {
-        if (i >= raw.size() || encodeText(lines[i], encoding) != raw[i]) {
+        if (i >= raw.size()) {
+            undecoded.append(i);
+            continue;
+        }
+        encodeText(lines[i], encoding, encoded);
+        if (encoded != raw[i]) {
             undecoded.append(i);
         }
     }

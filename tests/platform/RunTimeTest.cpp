@@ -140,6 +140,22 @@ TEST(AnsiCodec, CLocaleCountsAsUtf8AndBadBytesBecomeReplacementCharacters) {
     EXPECT_EQ(AnsiCodec::encode(loneSurrogate), QByteArray("x?"));
 }
 
+// Text after text encoded into one buffer gives each text's own bytes, whatever came before.
+TEST(AnsiCodec, EncodingIntoAReusedBufferGivesEachTextItsOwnBytes) {
+    QString loneSurrogate = QStringLiteral("x");
+    loneSurrogate.append(QChar(0xD800));
+    const QString texts[] = {QString::fromUtf8("Shift+” and more"), QStringLiteral("a"), QString(),
+                             loneSurrogate, QString::fromUtf8("”")};
+    for (const char* page : {"UTF-8", "CP932", "NO-SUCH-PAGE"}) {
+        ScopedCodePageSetting setting(page);
+        QByteArray buffer;
+        for (const QString& text : texts) {
+            AnsiCodec::encode(text, buffer);
+            EXPECT_EQ(buffer, AnsiCodec::encode(text)) << page << ": " << text.toStdString();
+        }
+    }
+}
+
 TEST(AnsiCodec, TheSettingNamesTheSlotFilesCodePage) {
     {
         ScopedCodePageSetting setting("CP932");

@@ -90,6 +90,12 @@ TEST(TStrings, ReadsEveryLineEndAndEncoding) {
          {"a", QStringLiteral("\uFFFD")},
          TextEncoding::Utf16LE,
          {1}},
+        // Each line is compared on its own: a long line does not spoil the short one after it.
+        {"UTF-16 LE cut off after a long line",
+         "\xFF\xFE" + utf16(u"abc\r\nd\r\n", false) + "b",
+         {"abc", "d", QStringLiteral("\uFFFD")},
+         TextEncoding::Utf16LE,
+         {2}},
         {"UTF-16 BE surrogate cut off",
          "\xFE\xFF" + utf16(u"a\xD83D", true),
          {QString::fromUtf16(u"a\xD83D")},
