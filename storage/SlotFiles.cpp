@@ -39,8 +39,13 @@ QString undecodedReason(TextEncoding encoding) {
 }
 
 void checkDecoding(SlotFile file, const TStrings& list, QList<SlotProblem>& problems) {
+    if (list.undecodedLines().isEmpty()) {
+        return;
+    }
+    // Every line's problem shares the one text.
+    const QString reason = undecodedReason(list.encoding());
     for (const int index : list.undecodedLines()) {
-        problems.append({file, index + 1, undecodedReason(list.encoding())});
+        problems.append({file, index + 1, reason});
     }
 }
 
