@@ -137,8 +137,9 @@ void encodeText(const QString& text, TextEncoding encoding, QByteArray& into) {
 
 // The bytes of each line of a file body, split by the same rules as SplitLines but on the
 // encoding's code units (two bytes in UTF-16), line breaks left out. In every encoding read
-// here a CR or LF code unit stands for nothing else.
-QList<QByteArrayView> splitRawLines(QByteArrayView body, TextEncoding encoding) {
+// here a CR or LF code unit stands for nothing else. `expectedLines` sizes the list at once.
+QList<QByteArrayView> splitRawLines(QByteArrayView body, TextEncoding encoding,
+                                    qsizetype expectedLines) {
     const qsizetype unit =
         encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE ? 2 : 1;
     const auto unitAt = [&](qsizetype pos) -> char16_t {
@@ -151,6 +152,7 @@ QList<QByteArrayView> splitRawLines(QByteArrayView body, TextEncoding encoding) 
                                                  : static_cast<char16_t>(first << 8 | second);
     };
     QList<QByteArrayView> lines;
+    lines.reserve(expectedLines);
     qsizetype start = 0;
     const qsizetype whole = body.size() - body.size() % unit;
     for (qsizetype pos = 0; pos < whole; pos += unit) {
@@ -206,7 +208,8 @@ QList<int> TStrings::UndecodedLines(const QByteArray& bytes, TextEncoding encodi
     }
     const ByteOrderMark* mark = markOf(encoding);
     const QByteArrayView body = QByteArrayView(bytes).sliced(mark ? mark->bytes.size() : 0);
-    const QList<QByteArrayView> raw = splitRawLines(body, encoding);
+    // The decoded text has as many lines as the bytes, unless a break did not decode.
+    const QList<QByteArrayView> raw = splitRawLines(body, encoding, lines.size());
     QList<int> undecoded;
     QByteArray encoded; // each line's bytes in turn, in one buffer
     for (int i = 0; i < lines.size(); ++i) {
