@@ -58,11 +58,12 @@ protected:
     }
 
     void TearDown() override {
+        const bool ended = m_program.state() == QProcess::NotRunning;
         StopProcess(m_program);
         if (HasFailure()) {
-            std::cout << "--- padprog (" << m_program.state() << ", exit status "
-                      << m_program.exitCode() << "), padprog.log:\n"
-                      << readFileBytes(path(QStringLiteral("padprog.log"))).toStdString()
+            QFile log(path(QStringLiteral("padprog.log")));
+            std::cout << "--- padprog" << (ended ? " (had ended)" : "") << ", padprog.log:\n"
+                      << (log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : "")
                       << m_desktop.logs().toStdString();
         }
     }
