@@ -90,14 +90,38 @@ struct UdevUnref {
     void operator()(udev* context) const { udev_unref(context); }
     void operator()(udev_monitor* monitor) const { udev_monitor_unref(monitor); }
     void operator()(udev_device* device) const { udev_device_unref(device); }
+    void operator()(udev_enumerate* enumeration) const { udev_enumerate_unref(enumeration); }
 };
+
+// The hidraw nodes with an entry in udev's database now; nullopt when udev's database cannot
+// be read.
+std::optional<UdevFinishedNodes> HidrawNodesInUdevDatabase(udev* context) {
+    const std::unique_ptr<udev_enumerate, UdevUnref> enumeration(udev_enumerate_new(context));
+    if (!enumeration ||
+        udev_enumerate_add_match_subsystem(enumeration.get(), kHidrawSubsystem) < 0 ||
+        udev_enumerate_add_match_is_initialized(enumeration.get()) < 0 ||
+        udev_enumerate_scan_devices(enumeration.get()) < 0) {
+        return std::nullopt;
+    }
+    std::set<std::string, std::less<>> nodes;
+    udev_list_entry* entry;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration.get())) {
+        // The device's path in sysfs, which ends in its name.
+        const std::string_view path = udev_list_entry_get_name(entry);
+        nodes.emplace(path.substr(path.rfind('/') + 1));
+    }
+    return UdevFinishedNodes(std::move(nodes));
+}
 
 // The monitor's socket belongs to the monitor, which closes it.
 class UdevWatcher final : public HotplugWatcher {
 public:
+    // The monitor receives already, so that no node udev finishes with after the look into
+    // its database goes unnoticed.
     UdevWatcher(std::unique_ptr<udev, UdevUnref> context,
                 std::unique_ptr<udev_monitor, UdevUnref> monitor)
-        : m_context(std::move(context)), m_monitor(std::move(monitor)) {}
+        : m_context(std::move(context)), m_monitor(std::move(monitor)),
+          m_finishedAtStart(HidrawNodesInUdevDatabase(m_context.get())) {}
 
     int descriptor() const override { return udev_monitor_get_fd(m_monitor.get()); }
 
@@ -119,12 +143,17 @@ public:
         return events;
     }
 
+    std::optional<UdevFinishedNodes> udevFinishedAtStart() const override {
+        return m_finishedAtStart;
+    }
+
     HotplugSource source() const override { return HotplugSource::Udev; }
     std::string description() const override { return "udev's monitor"; }
 
 private:
     std::unique_ptr<udev, UdevUnref> m_context;
     std::unique_ptr<udev_monitor, UdevUnref> m_monitor;
+    std::optional<UdevFinishedNodes> m_finishedAtStart;
 };
 
 std::unique_ptr<HotplugWatcher> OpenUdevWatcher(std::string& whyNone) {
@@ -160,6 +189,14 @@ std::unique_ptr<HotplugWatcher> OpenInotifyWatcher(const std::string& devDir,
 }
 
 } // namespace
+
+void UdevFinishedNodes::take(const HotplugEvent& event) {
+    if (event.kind == HotplugEvent::Kind::Removed) {
+        m_finished.erase(event.node);
+    } else {
+        m_finished.insert(event.node);
+    }
+}
 
 std::vector<HotplugEvent> HotplugWatcher::waitForEvents(std::chrono::milliseconds timeout) {
     pollfd watched{descriptor(), POLLIN, 0};

@@ -4,8 +4,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 // Plug and unplug events of hidraw nodes, so that the keypad is looked for the moment it
@@ -19,6 +24,27 @@ struct HotplugEvent {
     std::string node; // the node's name, "hidraw3"
 
     bool operator==(const HotplugEvent&) const = default;
+};
+
+// The hidraw nodes udev has finished with, so that a refusal to open one of them is the
+// rules' last word on the user's access. udev writes a node's database entry after its rules
+// have set owner and mode, but before it runs their RUN commands, among them the uaccess
+// builtin that gives the user at the seat access; it sends the processed event only after
+// those. A node counts as finished once its processed add or change event has been taken, or
+// when its database entry was there as the watch began (a node that came earlier, whose event
+// is not to come); a removal makes it unknown again.
+class UdevFinishedNodes {
+public:
+    // `atStart`: the nodes ("hidraw3") udev's database held as the watch began.
+    explicit UdevFinishedNodes(std::set<std::string, std::less<>> atStart = {})
+        : m_finished(std::move(atStart)) {}
+
+    // One event of udev's monitor, in the order they came.
+    void take(const HotplugEvent& event);
+    bool finishedWith(std::string_view node) const { return m_finished.contains(node); }
+
+private:
+    std::set<std::string, std::less<>> m_finished;
 };
 
 enum class HotplugSource : std::uint8_t {
@@ -38,6 +64,11 @@ public:
     virtual std::vector<HotplugEvent> takeEvents() = 0;
     // Waits at most `timeout` for events and takes them; none when none came in time.
     virtual std::vector<HotplugEvent> waitForEvents(std::chrono::milliseconds timeout);
+
+    // For udev's monitor, the nodes udev had finished with as the watch began; nullopt for a
+    // source without udev, whose nodes have all the access they will get when they appear, and
+    // where udev's database could not be read.
+    virtual std::optional<UdevFinishedNodes> udevFinishedAtStart() const { return std::nullopt; }
 
     virtual HotplugSource source() const = 0;
     // Where the events come from, for people: "udev's monitor", "inotify on /dev".

@@ -94,6 +94,23 @@ bool WriteReport(SharedState& state, KeypadLink& link, TransferWindow& window,
     return true;
 }
 
+// The name of a node in the device folder, "hidraw3".
+std::string NodeName(const std::string& devicePath) {
+    return std::filesystem::path(devicePath).filename().string();
+}
+
+// The refusal a search met, unless udev has not finished with that node yet: then nothing is
+// refused yet, the keypad is let go of, and the node's processed event starts the next search.
+std::optional<RefusedNode> SettledRefusal(KeypadLink& link,
+                                          const std::optional<RefusedNode>& refused) {
+    if (refused && link.udevFinished &&
+        !link.udevFinished->finishedWith(NodeName(refused->devicePath))) {
+        link.handles.release();
+        return std::nullopt;
+    }
+    return refused;
+}
+
 // The message for the refusal a search met, if the user has not been told about it yet.
 std::optional<QString> NewAccessProblem(KeypadLink& link,
                                         const std::optional<RefusedNode>& refused) {
@@ -148,8 +165,9 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
         state.Scan_Count = kSearchPeriodTicks;
         if (state.Dev_Found == 0) {
             window.showStatusAsSimplePanel();
-            std::optional<RefusedNode> refused;
-            state.Dev_Found = SearchKeypad(link.handles, link.roots, &refused);
+            std::optional<RefusedNode> met;
+            state.Dev_Found = SearchKeypad(link.handles, link.roots, &met);
+            const std::optional<RefusedNode> refused = SettledRefusal(link, met);
             if (refused && std::exchange(link.searchAfterPlug, false)) {
                 link.handles.release();
                 state.Scan_Count = 1;
@@ -229,9 +247,10 @@ QString NothingSentMessage(std::uint8_t Key_No) {
 
 void HotplugEventArrived(SharedState& state, KeypadLink& link, TransferWindow& window,
                          const HotplugEvent& event) {
-    const std::string& held = link.handles.devicePath();
-    const bool heldNode =
-        state.Dev_Found != 0 && std::filesystem::path(held).filename() == event.node;
+    if (link.udevFinished) {
+        link.udevFinished->take(event);
+    }
+    const bool heldNode = state.Dev_Found != 0 && NodeName(link.handles.devicePath()) == event.node;
     switch (event.kind) {
     case HotplugEvent::Kind::Removed:
         if (heldNode) {
@@ -262,8 +281,9 @@ KeypadPresence SearchBeforeProgram(SharedState& state, KeypadLink& link, Transfe
         return KeypadPresence::Found;
     }
     window.showStatusAsSimplePanel();
-    std::optional<RefusedNode> refused;
-    state.Dev_Found = SearchKeypad(link.handles, link.roots, &refused);
+    std::optional<RefusedNode> met;
+    state.Dev_Found = SearchKeypad(link.handles, link.roots, &met);
+    const std::optional<RefusedNode> refused = SettledRefusal(link, met);
     state.Stat_No = state.Dev_Found != 0 ? kStatusKeypadFound : kStatusSearching;
     link.searchAfterPlug = false;
     if (refused && state.Dev_Found == 0) {

@@ -90,6 +90,11 @@ struct KeypadLink {
         int error = 0;
     };
     std::optional<FailedWrite> failedWrite{};
+    // Where the events are udev's: the nodes udev has finished with, kept up to date by
+    // HotplugEventArrived. A refusal on any other node is neither told nor retried, since udev
+    // may still be giving the user access: the keypad is let go of, and that node's processed
+    // event starts the search again. nullopt: every refusal counts.
+    std::optional<UdevFinishedNodes> udevFinished{};
 };
 
 // One tick of the keypad window's timer, in this order: the keyboard-layout request is
@@ -113,8 +118,9 @@ struct KeypadLink {
 // error that does not say (USB reports an unplug as a protocol error at first) is judged on the
 // next tick: the node gone then is an unplug, else the user is told. A search
 // that finds the keypad's node refused for want of permission has the window tell the user,
-// once for each new refusal (a search after a plug event first retries once). A time-out that
-// comes while the first report still waits for Memo1 has the window tell the user that nothing
+// once for each new refusal (a search after a plug event first retries once; under udev's events
+// a node udev has not finished with is not refused yet, see KeypadLink::udevFinished). A time-out
+// that comes while the first report still waits for Memo1 has the window tell the user that nothing
 // was sent (NothingSentMessage); the status text is "Program falure" all the same.
 void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window);
 
@@ -122,10 +128,10 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window);
 // was sent: the macro is saved but not on the keypad, nothing was sent, why, and what to do.
 QString NothingSentMessage(std::uint8_t Key_No);
 
-// A hotplug event, between ticks. A hidraw node that appeared while no keypad is held starts a
-// search on the next tick; so does a change of the held keypad's node while it could not be
-// opened for writing (its access may have been granted). The held keypad's node gone is
-// KeypadNodeGone; other nodes' removals change nothing.
+// A hotplug event, between ticks. It is taken into the link's udevFinished, if any. A hidraw node
+// that appeared while no keypad is held starts a search on the next tick; so does a change of the
+// held keypad's node while it could not be opened for writing (its access may have been granted).
+// The held keypad's node gone is KeypadNodeGone; other nodes' removals change nothing.
 void HotplugEventArrived(SharedState& state, KeypadLink& link, TransferWindow& window,
                          const HotplugEvent& event);
 
@@ -140,7 +146,8 @@ void KeypadNodeGone(SharedState& state, KeypadLink& link, TransferWindow& window
 // one search runs at once (as the tick's does), so that a keypad plugged in a moment ago is
 // programmed by the first press. Found when Dev_Found is (now) 1. Unusable when a keypad's
 // node was refused for want of permission: the user is told so, whether or not a search told
-// it before, since the command then does nothing else. Missing otherwise.
+// it before, since the command then does nothing else. Missing otherwise, and for a refusal on a
+// node that udev has not finished with (KeypadLink::udevFinished).
 KeypadPresence SearchBeforeProgram(SharedState& state, KeypadLink& link, TransferWindow& window);
 
 // The program command's request, once Prog_Record holds the record: the next tick writes the

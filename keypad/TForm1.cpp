@@ -63,6 +63,9 @@ TForm1::TForm1(SharedState& state, HidRoots roots, DeviceIo& io, const std::stri
     : m_state(state), m_keypad{std::move(roots), KeypadHandles(state, io), std::nullopt},
       m_transferWindow(std::make_unique<StatusAdapter>(*this)),
       m_hotplug(OpenHotplugWatcher(m_keypad.roots, udevControl)) {
+    if (m_hotplug) {
+        m_keypad.udevFinished = m_hotplug->udevFinishedAtStart();
+    }
     buildControls();
     SetDoubleBuffered(true);
     m_state.AppPath = GetCurrentDir();

@@ -10,9 +10,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <ostream>
+#include <set>
 
 namespace {
 
@@ -380,6 +382,80 @@ TEST_F(TransferTest, ARefusalRightAfterAPlugIsRetriedOnceBeforeTheUserIsTold) {
         EXPECT_EQ(window.m_status, accessArrives ? kFound : kSearching);
         EXPECT_EQ(window.m_keypadProblems.size(), accessArrives ? 0 : 1);
     }
+}
+
+struct UdevRefusalCase {
+    const char* name;
+    NodeAccess refused;    // the open of the keypad's node that the user may not make yet
+    bool accessByItsEvent; // udev has given the user access by the node's processed event
+};
+
+void PrintTo(const UdevRefusalCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class UdevRefusal : public TransferTest, public ::testing::WithParamInterface<UdevRefusalCase> {};
+
+// Under udev's events the keypad's keyboard node comes first, and the search it starts meets
+// the programming node before udev has given the user access to it. However long udev takes,
+// neither that search, nor a periodic one, nor the program command's tells the user about a
+// refusal. The programming node's own event starts the search again: it finds the keypad, or,
+// still refused, the user is told after the one retry.
+TEST_P(UdevRefusal, IsToldOnlyOnceUdevHasFinishedWithTheNode) {
+    const UdevRefusalCase& test = GetParam();
+    m_link.udevFinished.emplace();
+    m_tree.add(0, OrdinaryKeyboard());
+    m_tree.add(1);
+    const std::string node = m_tree.nodePath(1);
+    m_io.refuse(node, test.refused);
+    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Added, "hidraw0"});
+    tick(1 + kSearchPeriodTicks);
+    EXPECT_EQ(SearchBeforeProgram(m_state, m_link, m_window), KeypadPresence::Missing);
+    EXPECT_EQ(m_window.m_status, kSearching);
+    EXPECT_EQ(m_state.Dev_Found, 0);
+    EXPECT_EQ(m_state.Write_Handle, kNoHandle);
+    EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
+
+    if (test.accessByItsEvent) {
+        m_io.admit(node, test.refused);
+    }
+    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Added, "hidraw1"});
+    tick();
+    EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
+    if (test.accessByItsEvent) {
+        EXPECT_EQ(m_window.m_status, kFound);
+        EXPECT_NE(m_state.Write_Handle, kNoHandle);
+        return;
+    }
+    tick();
+    ASSERT_EQ(m_window.m_keypadProblems.size(), 1);
+    EXPECT_EQ(m_window.m_keypadProblems[0], AccessProblemMessage({node, test.refused}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, UdevRefusal,
+    ::testing::Values(UdevRefusalCase{"ProbeAllowed", NodeAccess::WriteNonBlocking, true},
+                      UdevRefusalCase{"WriterAllowed", NodeAccess::ReadWrite, true},
+                      UdevRefusalCase{"ProbeStillRefused", NodeAccess::WriteNonBlocking, false},
+                      UdevRefusalCase{"WriterStillRefused", NodeAccess::ReadWrite, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A node udev had finished with before padprog listened (a keypad plugged in before it started)
+// has no event to come: its refusal is told at the first search. Unplugged and plugged in
+// again, it waits for its new event again.
+TEST_F(TransferTest, UnderUdevANodeFinishedBeforeTheStartIsToldAtOnceAndAfterAReplugWaits) {
+    m_link.udevFinished.emplace(std::set<std::string, std::less<>>{"hidraw0"});
+    m_tree.add(0);
+    m_io.refuse(m_tree.nodePath(0), NodeAccess::WriteNonBlocking);
+    tick(kTicksToFirstSearch);
+    EXPECT_EQ(m_window.m_keypadProblems.size(), 1);
+
+    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Removed, "hidraw0"});
+    tick(kSearchPeriodTicks); // the node is back, udev not done with it
+    EXPECT_EQ(m_window.m_keypadProblems.size(), 1);
+    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Added, "hidraw0"});
+    tick(2);
+    EXPECT_EQ(m_window.m_keypadProblems.size(), 2);
 }
 
 // A program command given while the previous transfer still waits has its whole time.
