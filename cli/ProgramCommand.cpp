@@ -4,6 +4,7 @@
 
 #include "device/AccessNotice.h"
 #include "device/BootKeyboard.h"
+#include "device/HotplugWatcher.h"
 #include "device/KeypadSession.h"
 #include "device/SlotTransfer.h"
 #include "keypad/WorkingDirectory.h"
@@ -139,8 +140,10 @@ bool NotThereYet(KeypadSessionProblem problem) {
 
 // Opens the keypad into `session`. With --wait, a keypad that is not there yet is waited for
 // until the time is up: it is looked for again at each hotplug event (and at the search period
-// when none comes) or, without events, at every tick. A refusal right after a plug is looked
-// at once more a tick later: udev may not have given the user access yet.
+// when none comes) or, without events, at every tick. Under udev's events a refusal on a node
+// that udev has not finished with is waited out like a keypad not there yet (the node's own
+// event comes when udev is done), and a refusal right after a plug is looked at once more a tick
+// later, as udev may be slow to give the user access.
 void OpenKeypad(std::optional<KeypadSession>& session, SharedState& state, const CommandLine& line,
                 CliSystem& system) {
     using std::chrono::milliseconds;
@@ -149,15 +152,20 @@ void OpenKeypad(std::optional<KeypadSession>& session, SharedState& state, const
     // Watched before the first look, so that no plug after it goes unnoticed.
     const std::unique_ptr<HotplugWatcher> watcher =
         line.wait ? system.openHotplug(system.roots, nullptr) : nullptr;
+    std::optional<UdevFinishedNodes> udevFinished =
+        watcher ? watcher->udevFinishedAtStart() : std::nullopt;
     const auto deadline = system.now() + line.wait.value_or(std::chrono::seconds(0));
     bool afterPlug = false;
     for (bool told = false;; told = true) {
         session.emplace(state, system.roots, *system.io);
         const KeypadSessionProblem problem = session->problem();
-        const bool retryRefusal =
-            problem == KeypadSessionProblem::Refused && std::exchange(afterPlug, false);
+        const bool refused = problem == KeypadSessionProblem::Refused;
+        const bool udevBusy =
+            refused && udevFinished && !udevFinished->finishedWith(session->refused()->devicePath);
+        const bool retryRefusal = refused && !udevBusy && std::exchange(afterPlug, false);
         const auto left = std::chrono::ceil<milliseconds>(deadline - system.now());
-        if (!line.wait || !(NotThereYet(problem) || retryRefusal) || left <= milliseconds(0)) {
+        if (!line.wait || !(NotThereYet(problem) || udevBusy || retryRefusal) ||
+            left <= milliseconds(0)) {
             return;
         }
         session.reset();
@@ -168,7 +176,13 @@ void OpenKeypad(std::optional<KeypadSession>& session, SharedState& state, const
         }
         const milliseconds pause = std::min(left, retryRefusal || !watcher ? kTick : kSearchPeriod);
         if (watcher) {
-            afterPlug = !watcher->waitForEvents(pause).empty();
+            const std::vector<HotplugEvent> events = watcher->waitForEvents(pause);
+            if (udevFinished) {
+                for (const HotplugEvent& event : events) {
+                    udevFinished->take(event);
+                }
+            }
+            afterPlug = !events.empty();
         } else {
             std::this_thread::sleep_for(pause);
         }

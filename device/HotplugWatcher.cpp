@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <libudev.h>
 #include <poll.h>
 #include <string_view>
@@ -103,7 +104,7 @@ std::optional<UdevFinishedNodes> HidrawNodesInUdevDatabase(udev* context) {
         udev_enumerate_scan_devices(enumeration.get()) < 0) {
         return std::nullopt;
     }
-    std::set<std::string, std::less<>> nodes;
+    std::set<std::string> nodes;
     udev_list_entry* entry;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration.get())) {
         // The device's path in sysfs, which ends in its name.
@@ -196,6 +197,10 @@ void UdevFinishedNodes::take(const HotplugEvent& event) {
     } else {
         m_finished.insert(event.node);
     }
+}
+
+bool UdevFinishedNodes::finishedWith(const std::string& node) const {
+    return m_finished.contains(std::filesystem::path(node).filename().string());
 }
 
 std::vector<HotplugEvent> HotplugWatcher::waitForEvents(std::chrono::milliseconds timeout) {

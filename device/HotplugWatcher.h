@@ -4,12 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,15 +34,16 @@ struct HotplugEvent {
 class UdevFinishedNodes {
 public:
     // `atStart`: the nodes ("hidraw3") udev's database held as the watch began.
-    explicit UdevFinishedNodes(std::set<std::string, std::less<>> atStart = {})
+    explicit UdevFinishedNodes(std::set<std::string> atStart = {})
         : m_finished(std::move(atStart)) {}
 
     // One event of udev's monitor, in the order they came.
     void take(const HotplugEvent& event);
-    bool finishedWith(std::string_view node) const { return m_finished.contains(node); }
+    // `node` by its name or its path in the device folder.
+    bool finishedWith(const std::string& node) const;
 
 private:
-    std::set<std::string, std::less<>> m_finished;
+    std::set<std::string> m_finished;
 };
 
 enum class HotplugSource : std::uint8_t {

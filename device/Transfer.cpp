@@ -103,8 +103,7 @@ std::string NodeName(const std::string& devicePath) {
 // refused yet, the keypad is let go of, and the node's processed event starts the next search.
 std::optional<RefusedNode> SettledRefusal(KeypadLink& link,
                                           const std::optional<RefusedNode>& refused) {
-    if (refused && link.udevFinished &&
-        !link.udevFinished->finishedWith(NodeName(refused->devicePath))) {
+    if (refused && link.udevFinished && !link.udevFinished->finishedWith(refused->devicePath)) {
         link.handles.release();
         return std::nullopt;
     }

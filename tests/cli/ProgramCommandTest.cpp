@@ -39,22 +39,28 @@ QStringList ReportsOf(const QStringList& keyNum, std::uint8_t slot) {
 }
 
 // Hotplug events in the test's hand: each wait runs `onWait` with the time the command would
-// wait and reports the events it returns. The test lets the time pass on its own clock.
+// wait and reports the events it returns. The test lets the time pass on its own clock. With
+// `udevAtStart` the events stand for udev's.
 class ScriptedHotplug final : public HotplugWatcher {
 public:
     using OnWait = std::function<std::vector<HotplugEvent>(std::chrono::milliseconds)>;
-    explicit ScriptedHotplug(OnWait onWait) : m_onWait(std::move(onWait)) {}
+    explicit ScriptedHotplug(OnWait onWait, std::optional<UdevFinishedNodes> udevAtStart = {})
+        : m_onWait(std::move(onWait)), m_udevAtStart(std::move(udevAtStart)) {}
 
     int descriptor() const override { return -1; }
     std::vector<HotplugEvent> takeEvents() override { return {}; }
     std::vector<HotplugEvent> waitForEvents(std::chrono::milliseconds timeout) override {
         return m_onWait(timeout);
     }
-    HotplugSource source() const override { return HotplugSource::Inotify; }
+    std::optional<UdevFinishedNodes> udevFinishedAtStart() const override { return m_udevAtStart; }
+    HotplugSource source() const override {
+        return m_udevAtStart ? HotplugSource::Udev : HotplugSource::Inotify;
+    }
     std::string description() const override { return "the test's script"; }
 
 private:
     OnWait m_onWait;
+    std::optional<UdevFinishedNodes> m_udevAtStart;
 };
 
 class ProgramCommandTest : public CliTest {
@@ -82,10 +88,11 @@ protected:
     QStringList exchange() const { return m_keypad->events({"report", "ack", "record"}); }
 
     // --wait counts on the test's clock, and waits through `onWait`.
-    void waitThrough(ScriptedHotplug::OnWait onWait) {
+    void waitThrough(ScriptedHotplug::OnWait onWait,
+                     std::optional<UdevFinishedNodes> udevAtStart = {}) {
         m_system.now = [this] { return m_clock; };
-        m_system.openHotplug = [onWait](const HidRoots&, std::string*) {
-            return std::make_unique<ScriptedHotplug>(onWait);
+        m_system.openHotplug = [onWait, udevAtStart](const HidRoots&, std::string*) {
+            return std::make_unique<ScriptedHotplug>(onWait, udevAtStart);
         };
     }
 
@@ -333,6 +340,54 @@ TEST_F(ProgramCommandTest, WaitLooksOnceMoreAtARefusalRightAfterThePlug) {
     const CliRun result = run({"program", "8", "--wait"});
     EXPECT_EQ(result.status, kExitNoAcknowledgement) << result.err.toStdString();
     EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{4800ms, 300ms}));
+}
+
+// Under udev's events the keypad's keyboard node comes first, while udev still has to give the
+// user access to the programming node: --wait waits for that node's own event, which finds the
+// keypad or, still refused, ends the wait after one more look.
+TEST_F(ProgramCommandTest, WaitUnderUdevWaitsForTheRefusedNodesOwnEvent) {
+    for (const bool accessByItsEvent : {true, false}) {
+        SCOPED_TRACE(accessByItsEvent);
+        QTemporaryDir treeDir;
+        HidFixtureTree tree(treeDir.path().toStdString());
+        m_system.roots = tree.roots();
+        m_system.ackTimeout = 0ms; // nothing answers in this tree
+        std::vector<std::chrono::milliseconds> waits;
+        waitThrough(
+            [&](std::chrono::milliseconds timeout) {
+                waits.push_back(timeout);
+                switch (waits.size()) {
+                case 1: {
+                    FixtureHidDevice keyboard;
+                    keyboard.usbPort = 2;
+                    keyboard.reportDescriptor = SampleDescriptors::bootKeyboard();
+                    FixtureHidDevice programming;
+                    programming.usbPort = 2;
+                    tree.add(0, keyboard);
+                    m_io.refuse(tree.nodePath(1), NodeAccess::WriteNonBlocking);
+                    tree.add(1, programming);
+                    return std::vector<HotplugEvent>{{HotplugEvent::Kind::Added, "hidraw0"}};
+                }
+                case 2: // udev takes its time: the search period passes without an event
+                    return std::vector<HotplugEvent>{};
+                case 3:
+                    if (accessByItsEvent) {
+                        m_io.admit(tree.nodePath(1), NodeAccess::WriteNonBlocking);
+                    }
+                    return std::vector<HotplugEvent>{{HotplugEvent::Kind::Added, "hidraw1"}};
+                default:
+                    return std::vector<HotplugEvent>{};
+                }
+            },
+            UdevFinishedNodes());
+        const CliRun result = run({"program", "8", "--wait"});
+        EXPECT_EQ(result.status, accessByItsEvent ? kExitNoAcknowledgement : kExitNoPermission)
+            << result.err.toStdString();
+        EXPECT_EQ(waits,
+                  accessByItsEvent
+                      ? (std::vector<std::chrono::milliseconds>{4800ms, 4800ms, 4800ms})
+                      : (std::vector<std::chrono::milliseconds>{4800ms, 4800ms, 4800ms, 300ms}));
+    }
 }
 
 // A keypad found but not opened for writing is named with the error of that open.

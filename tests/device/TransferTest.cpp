@@ -10,7 +10,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <ostream>
@@ -444,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
 // has no event to come: its refusal is told at the first search. Unplugged and plugged in
 // again, it waits for its new event again.
 TEST_F(TransferTest, UnderUdevANodeFinishedBeforeTheStartIsToldAtOnceAndAfterAReplugWaits) {
-    m_link.udevFinished.emplace(std::set<std::string, std::less<>>{"hidraw0"});
+    m_link.udevFinished.emplace(std::set<std::string>{"hidraw0"});
     m_tree.add(0);
     m_io.refuse(m_tree.nodePath(0), NodeAccess::WriteNonBlocking);
     tick(kTicksToFirstSearch);
