@@ -14,11 +14,13 @@
 #include "keypad/TForm1.h"
 #include "tools/keypad-sim/KeypadGadget.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGenericPluginFactory>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QWidget>
 #include <array>
 #include <cerrno>
@@ -388,6 +390,77 @@ TEST_F(RealKernelAsUser, IsToldWhyTheKeypadCannotBeOpenedAndFindsItOnceAllowed) 
     ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kSearchAfterRefusalTime))
         << status().toStdString();
     EXPECT_TRUE(m_shown.messages().isEmpty()) << "told again";
+}
+
+// Where udev runs, the user's access to the keypad's programming node granted late: a rule of
+// this test holds udev over that node for two seconds before it gives everyone access (as the
+// uaccess builtin, also run after the rules, gives it to the user at the seat), while the
+// keypad's keyboard node is done at once. padprog, run by the user and started with the keypad
+// unplugged, meets the refusal in the search the keyboard node's event starts; it tells the
+// user nothing and finds the keypad once udev is done with its node.
+// Has the running udev daemon read its rules again. udevadm ignores such requests from a chroot,
+// as the guest's tests run in one, unless told not to.
+void ReloadUdevRules() {
+    QProcess udevadm;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("SYSTEMD_IGNORE_CHROOT", "1");
+    udevadm.setProcessEnvironment(environment);
+    udevadm.start("udevadm", {"control", "--reload"});
+    ASSERT_TRUE(udevadm.waitForFinished());
+    EXPECT_EQ(udevadm.exitCode(), 0) << udevadm.readAllStandardError().toStdString();
+}
+
+class RealKernelHotplugAsUser : public RealKernelAsUser {
+protected:
+    static constexpr auto kLateAccess = 2s;
+
+    void SetUp() override {
+        if (::access(kUdevControlSocket, F_OK) != 0) {
+            GTEST_SKIP() << "no udev daemon runs";
+        }
+        m_udc = readFileBytes(GadgetUdcFile()).trimmed();
+        ASSERT_FALSE(m_udc.isEmpty());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(m_lateAccessRule).path()));
+        writeFileBytes(m_lateAccessRule,
+                       QStringLiteral("SUBSYSTEM==\"hidraw\", ACTION==\"add\", "
+                                      "ATTRS{bInterfaceNumber}==\"01\", "
+                                      "RUN+=\"/bin/sh -c 'sleep %1; chmod 0666 $devnode'\"\n")
+                           .arg(std::chrono::seconds(kLateAccess).count())
+                           .toLatin1());
+        ASSERT_NO_FATAL_FAILURE(ReloadUdevRules());
+        writeFileBytes(GadgetUdcFile(), "\n");
+        ASSERT_TRUE(WaitUntil([] { return !KeypadProgrammingNode(0ms); }, kReplugTime));
+        RealKernelAsUser::SetUp();
+    }
+    void TearDown() override {
+        RealKernelAsUser::TearDown();
+        if (m_udc.isEmpty()) {
+            return;
+        }
+        QFile::remove(m_lateAccessRule);
+        ReloadUdevRules();
+        if (readFileBytes(GadgetUdcFile()).trimmed().isEmpty()) {
+            writeFileBytes(GadgetUdcFile(), m_udc + "\n");
+        }
+    }
+
+    void plugIn() {
+        ASSERT_EQ(::seteuid(0), 0);
+        writeFileBytes(GadgetUdcFile(), m_udc + "\n");
+        ASSERT_EQ(::seteuid(kNobody), 0);
+    }
+
+    const QString m_lateAccessRule =
+        QStringLiteral("/run/udev/rules.d/60-padprog-late-access.rules");
+    QByteArray m_udc;
+};
+
+TEST_F(RealKernelHotplugAsUser, AKeypadUdevGivesAccessToLateIsFoundWithoutAMessage) {
+    ASSERT_TRUE(waitForStatus("USB Device detect...", kSearchTime)) << status().toStdString();
+    ASSERT_NO_FATAL_FAILURE(plugIn());
+    ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kReplugTime + kLateAccess))
+        << status().toStdString();
+    EXPECT_TRUE(m_shown.messages().isEmpty()) << m_shown.messages().join('\n').toStdString();
 }
 
 // padprog-cli restores the macros stored in a working directory to the keypad: every report
