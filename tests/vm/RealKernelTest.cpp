@@ -14,6 +14,7 @@
 #include "keypad/TForm1.h"
 #include "tools/keypad-sim/KeypadGadget.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,6 +81,37 @@ protected:
     }
 };
 
+// Notes every status text the keypad window shows, in order. It looks before each event the
+// program handles (as an event filter of the whole application), so that a text shown until the
+// next event only (the next tick's) is seen even when a starved machine has both events handled
+// in one pass of the event loop, between two looks of a wait.
+class StatusRecorder final : public QObject {
+public:
+    explicit StatusRecorder(std::function<QString()> status) : m_status(std::move(status)) {}
+
+    const QStringList& seen() {
+        note();
+        return m_seen;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        note();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void note() {
+        const QString shown = m_status();
+        if (!shown.isEmpty() && (m_seen.isEmpty() || m_seen.last() != shown)) {
+            m_seen.append(shown);
+        }
+    }
+
+    std::function<QString()> m_status;
+    QStringList m_seen;
+};
+
 // The kernel's form of the access control list "user::rw-, user:<uid>:rw-, group::---,
 // mask::rw-, other::---" (the posix_acl_access extended attribute): a version word, then
 // entries of tag, permissions and id, little-endian.
@@ -123,23 +155,16 @@ protected:
         ASSERT_TRUE(m_program->start());
         keypad().Show();
         keypad().Memo1->widget()->installEventFilter(&m_keys);
+        QCoreApplication::instance()->installEventFilter(&m_statuses);
     }
 
     TForm1& keypad() { return m_program->keypadWindow(); }
     TForm2& editor() { return m_program->editorWindow(); }
     QString status() { return keypad().StatusBar->DisplayedText(); }
 
-    // Runs the program until its status bar shows `text`, noting every text it shows.
+    // Runs the program until its status bar shows `text`.
     bool waitForStatus(const QString& text, std::chrono::milliseconds deadline) {
-        return WaitUntil(
-            [&] {
-                if (!status().isEmpty() &&
-                    (m_statuses.isEmpty() || m_statuses.last() != status())) {
-                    m_statuses.append(status());
-                }
-                return status() == text;
-            },
-            deadline, WhileWaiting::RunEvents);
+        return WaitUntil([&] { return status() == text; }, deadline, WhileWaiting::RunEvents);
     }
 
     // What a user does to give key "7/Home" of "MOD1" (slot 8) the macro Shift+A.
@@ -166,7 +191,7 @@ protected:
     std::optional<Program> m_program;
     KeyRecorder m_keys;
     KeypadEvents m_keypad;
-    QStringList m_statuses; // the status texts seen, in order
+    StatusRecorder m_statuses{[this] { return status(); }};
 };
 
 TEST_F(RealKernel, OneMacroTravelsFromTheEditorToTheKeypadAndBack) {
@@ -240,10 +265,11 @@ TEST_F(RealKernelHotplug, AKeypadUnpluggedDuringATransferIsProgrammedByTheFirstP
 
     // Whether "Programming..." came before the unplug depends on which came first, the next
     // tick or the kernel's removal of the node.
-    if (m_statuses.size() > 1 && m_statuses[1] == "Programming...") {
-        m_statuses.removeAt(1);
+    QStringList seen = m_statuses.seen();
+    if (seen.size() > 1 && seen[1] == "Programming...") {
+        seen.removeAt(1);
     }
-    EXPECT_EQ(m_statuses,
+    EXPECT_EQ(seen,
               (QStringList{"USB Keyboard Device get", "Program falure", "USB Device detect...",
                            "USB Keyboard Device get", "Programming...", "Program OK"}));
     EXPECT_EQ(m_keypad.exchange(), (std::vector<KeypadEvent>{{"report", kFirstReport},
