@@ -20,12 +20,6 @@ constexpr qsizetype kEncodeSlack = 8; // beyond two bytes a code unit, for longe
 
 constexpr char kCodePageSetting[] = "PADPROG_CODEPAGE";
 
-struct CodePage {
-    QByteArray name;
-    bool isUtf8 = true;
-    std::optional<QString> problem; // why the setting cannot be used
-};
-
 bool namesUtf8(const QByteArray& name) {
     return name.compare(kUtf8, Qt::CaseInsensitive) == 0 ||
            name.compare("UTF8", Qt::CaseInsensitive) == 0;
@@ -44,7 +38,8 @@ std::mutex& convertersMutex() {
 }
 
 // The conversions of `name`, or nullptr when iconv does not know it. Call with
-// convertersMutex() held; the conversions are used under it too, as they keep state.
+// convertersMutex() held; the conversions are used under it too, as they keep state. They stay
+// open, at the same address, for the rest of the run.
 const Converters* convertersOf(const QByteArray& name) {
     static std::map<QByteArray, std::optional<Converters>> opened;
     const auto found = opened.find(name);
@@ -68,22 +63,32 @@ const Converters* convertersOf(const QByteArray& name) {
     return inserted->second ? &*inserted->second : nullptr;
 }
 
-bool iconvKnows(const QByteArray& name) {
+const Converters* openConverters(const QByteArray& name) {
     const std::lock_guard lock(convertersMutex());
-    return convertersOf(name) != nullptr;
+    return convertersOf(name);
 }
+
+struct CodePage {
+    QByteArray name;
+    bool isUtf8 = true;
+    std::optional<QString> problem; // why the setting cannot be used
+    // Looked up once with the code page rather than on every conversion; nullptr for UTF-8 and
+    // for a locale character set that iconv does not know (taken as UTF-8 then).
+    const Converters* converters = nullptr;
+};
 
 CodePage settingCodePage(const QByteArray& name) {
     if (namesUtf8(name)) {
         return CodePage{kUtf8, true, std::nullopt};
     }
-    if (!iconvKnows(name)) {
+    const Converters* converters = openConverters(name);
+    if (converters == nullptr) {
         return CodePage{kUtf8, true,
                         QStringLiteral("The code page \"%1\" that %2 names is not known on this "
                                        "system (\"iconv --list\" lists the known ones).")
                             .arg(QString::fromLatin1(name), QLatin1String(kCodePageSetting))};
     }
-    return CodePage{name, false, std::nullopt};
+    return CodePage{name, false, std::nullopt, converters};
 }
 
 CodePage localeCodePage() {
@@ -93,7 +98,7 @@ CodePage localeCodePage() {
     if (isAscii || namesUtf8(name)) {
         return CodePage{kUtf8, true, std::nullopt};
     }
-    return CodePage{name, false, std::nullopt};
+    return CodePage{name, false, std::nullopt, openConverters(name)};
 }
 
 std::optional<CodePage>& cachedCodePage() {
@@ -177,17 +182,13 @@ void reset() {
 
 QString decode(QByteArrayView bytes) {
     const CodePage& page = codePage();
-    if (page.isUtf8) {
+    if (page.isUtf8 || page.converters == nullptr) {
         return QString::fromUtf8(bytes);
     }
     const std::lock_guard lock(convertersMutex());
-    const Converters* converters = convertersOf(page.name);
-    if (converters == nullptr) {
-        return QString::fromUtf8(bytes);
-    }
     QString text;
     text.reserve(bytes.size()); // a byte gives at most one code unit
-    convert(converters->toWide, bytes, text, [](QString& out, size_t) -> size_t {
+    convert(page.converters->toWide, bytes, text, [](QString& out, size_t) -> size_t {
         out.append(QChar(kReplacement));
         return 1;
     });
@@ -212,14 +213,13 @@ QByteArray encode(QStringView text) {
         }
         return cleaned.toUtf8();
     }
-    const std::lock_guard lock(convertersMutex());
-    const Converters* converters = convertersOf(page.name);
-    if (converters == nullptr) {
+    if (page.converters == nullptr) {
         return text.toUtf8();
     }
+    const std::lock_guard lock(convertersMutex());
     QByteArray bytes;
     bytes.reserve(text.size() * 2 + kEncodeSlack);
-    encodeWith(*converters, text, bytes);
+    encodeWith(*page.converters, text, bytes);
     return bytes;
 }
 
@@ -232,12 +232,10 @@ void encode(QStringView text, QByteArray& into) {
         into.truncate(encoder.appendToBuffer(into.data(), text) - into.constData());
         return;
     }
-    if (!page.isUtf8) {
+    if (!page.isUtf8 && page.converters != nullptr) {
         const std::lock_guard lock(convertersMutex());
-        if (const Converters* converters = convertersOf(page.name)) {
-            encodeWith(*converters, text, into);
-            return;
-        }
+        encodeWith(*page.converters, text, into);
+        return;
     }
     into = encode(text);
 }

@@ -156,6 +156,27 @@ TEST(AnsiCodec, EncodingIntoAReusedBufferGivesEachTextItsOwnBytes) {
     }
 }
 
+// The same bytes, read under one setting after another: each read takes the code page set now.
+TEST(AnsiCodec, EachSettingConvertsInItsOwnCodePage) {
+    const QByteArray bytes("Shift+\x81\x68");
+    const struct {
+        const char* page;
+        QString text;
+    } cases[] = {
+        {"CP932", QString::fromUtf8("Shift+\u201D")},
+        {"ISO-8859-1", QString::fromUtf8("Shift+\u0081h")},
+        {"UTF-8", QString::fromUtf8("Shift+\uFFFDh")},
+        {"CP932", QString::fromUtf8("Shift+\u201D")},
+    };
+    for (const auto& row : cases) {
+        ScopedCodePageSetting setting(row.page);
+        EXPECT_EQ(AnsiCodec::decode(bytes), row.text) << row.page;
+        if (!row.text.contains(QChar(0xFFFD))) {
+            EXPECT_EQ(AnsiCodec::encode(row.text), bytes) << row.page;
+        }
+    }
+}
+
 TEST(AnsiCodec, TheSettingNamesTheSlotFilesCodePage) {
     {
         ScopedCodePageSetting setting("CP932");
