@@ -130,6 +130,12 @@ FilePath SlotFilePath(const AnsiString& appPath, SlotFile file, int slot) {
 
 SlotCheck CheckSlot(const TStrings& keyNum, const TStrings& keyCode, const TStrings& lineBuf) {
     SlotCheck check;
+    // A file edited by hand can give every line a problem: room for as many as the checks
+    // below can find at most, at once, instead of growing the list step by step.
+    constexpr int kProblemsBesidesLines = 3; // the counts of strokes, KeyCode and LineBuf lines
+    check.problems.reserve(keyNum.undecodedLines().size() + keyCode.undecodedLines().size() +
+                           lineBuf.undecodedLines().size() + keyNum.Count() +
+                           std::min(keyCode.Count(), kMaxSegments) + kProblemsBesidesLines);
     checkDecoding(SlotFile::KeyNum, keyNum, check.problems);
     checkDecoding(SlotFile::KeyCode, keyCode, check.problems);
     checkDecoding(SlotFile::LineBuf, lineBuf, check.problems);
