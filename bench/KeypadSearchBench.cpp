@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -91,39 +92,63 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A search timed against the floor of what it must read, in the same iterations: the floor is
+// read just before the search in one iteration and just after it in the next, so that neither
+// always finds the caches the other warmed. Reports the floor and the ratio as counters.
+class AgainstTheFloor {
+public:
+    explicit AgainstTheFloor(std::function<void()> readFloor) : m_readFloor(std::move(readFloor)) {}
+
+    void beforeSearch() {
+        if (m_floorFirst) {
+            readFloor();
+        }
+    }
+
+    void afterSearch(benchmark::State& state, double searchSeconds) {
+        m_searchSeconds += searchSeconds;
+        state.SetIterationTime(searchSeconds);
+        if (!m_floorFirst) {
+            readFloor();
+        }
+        m_floorFirst = !m_floorFirst;
+    }
+
+    void report(benchmark::State& state) const {
+        const auto iterations = static_cast<double>(state.iterations());
+        constexpr double kMicrosecondsPerSecond = 1e6;
+        state.counters["floor_us"] = m_floorSeconds / iterations * kMicrosecondsPerSecond;
+        state.counters["search_to_floor"] = m_searchSeconds / m_floorSeconds;
+    }
+
+private:
+    void readFloor() {
+        const Clock::time_point start = Clock::now();
+        m_readFloor();
+        m_floorSeconds += SecondsSince(start);
+    }
+
+    std::function<void()> m_readFloor;
+    double m_searchSeconds = 0;
+    double m_floorSeconds = 0;
+    bool m_floorFirst = true;
+};
+
 // One search that finds no keypad, with the floor read in the same iterations.
 void BM_KeypadSearchWithoutKeypad(benchmark::State& state) {
     const MachineWithoutKeypad machine(static_cast<int>(state.range(0)));
     const HidRoots roots = machine.roots();
     PosixDeviceIo io;
-    double searchSeconds = 0;
-    double floorSeconds = 0;
-    bool floorFirst = true;
+    AgainstTheFloor timing([&] { benchmark::DoNotOptimize(machine.readFloor()); });
     for (auto _ : state) {
-        const auto readFloor = [&] {
-            const Clock::time_point start = Clock::now();
-            benchmark::DoNotOptimize(machine.readFloor());
-            floorSeconds += SecondsSince(start);
-        };
-        if (floorFirst) {
-            readFloor();
-        }
+        timing.beforeSearch();
         SharedState shared;
         KeypadHandles keypad(shared, io);
         const Clock::time_point searchStart = Clock::now();
         benchmark::DoNotOptimize(SearchKeypad(keypad, roots));
-        const double seconds = SecondsSince(searchStart);
-        searchSeconds += seconds;
-        state.SetIterationTime(seconds);
-        if (!floorFirst) {
-            readFloor();
-        }
-        floorFirst = !floorFirst;
+        timing.afterSearch(state, SecondsSince(searchStart));
     }
-    const auto iterations = static_cast<double>(state.iterations());
-    constexpr double kMicrosecondsPerSecond = 1e6;
-    state.counters["floor_us"] = floorSeconds / iterations * kMicrosecondsPerSecond;
-    state.counters["search_to_floor"] = searchSeconds / floorSeconds;
+    timing.report(state);
 }
 BENCHMARK(BM_KeypadSearchWithoutKeypad)
     ->ArgName("interfaces")
@@ -218,19 +243,10 @@ void BM_KeypadSearchAfterPlug(benchmark::State& state) {
     SharedState shared;
     KeypadLink link{machine.roots(), KeypadHandles(shared, io), std::nullopt};
     NoWindow window;
-    double searchSeconds = 0;
-    double floorSeconds = 0;
-    bool floorFirst = true;
+    AgainstTheFloor timing([&] { benchmark::DoNotOptimize(machine.readFloor()); });
     for (auto _ : state) {
-        const auto readFloor = [&] {
-            const Clock::time_point start = Clock::now();
-            benchmark::DoNotOptimize(machine.readFloor());
-            floorSeconds += SecondsSince(start);
-        };
         machine.replugNode();
-        if (floorFirst) {
-            readFloor();
-        }
+        timing.beforeSearch();
         const Clock::time_point searchStart = Clock::now();
         for (const HotplugEvent& event : watcher->takeEvents()) {
             HotplugEventArrived(shared, link, window, event);
@@ -242,17 +258,9 @@ void BM_KeypadSearchAfterPlug(benchmark::State& state) {
             break;
         }
         link.handles.release();
-        searchSeconds += seconds;
-        state.SetIterationTime(seconds);
-        if (!floorFirst) {
-            readFloor();
-        }
-        floorFirst = !floorFirst;
+        timing.afterSearch(state, seconds);
     }
-    const auto iterations = static_cast<double>(state.iterations());
-    constexpr double kMicrosecondsPerSecond = 1e6;
-    state.counters["floor_us"] = floorSeconds / iterations * kMicrosecondsPerSecond;
-    state.counters["search_to_floor"] = searchSeconds / floorSeconds;
+    timing.report(state);
 }
 BENCHMARK(BM_KeypadSearchAfterPlug)
     ->ArgName("interfaces")
