@@ -96,6 +96,19 @@ protected:
         };
     }
 
+    // The keypad plugged in on USB port 2 of `tree`: its keyboard as node 0 and its programming
+    // interface as node 1, which the user may not open for writing yet.
+    void plugInKeypadNotYetOpenToTheUser(HidFixtureTree& tree) {
+        FixtureHidDevice keyboard;
+        keyboard.usbPort = 2;
+        keyboard.reportDescriptor = SampleDescriptors::bootKeyboard();
+        FixtureHidDevice programming;
+        programming.usbPort = 2;
+        tree.add(0, keyboard);
+        m_io.refuse(tree.nodePath(1), NodeAccess::WriteNonBlocking);
+        tree.add(1, programming);
+    }
+
     PreparedWorkDir m_dir;
     ScriptedDeviceIo m_io;
     std::unique_ptr<SimulatedKeypadProcess> m_keypad;
@@ -323,15 +336,8 @@ TEST_F(ProgramCommandTest, WaitLooksOnceMoreAtARefusalRightAfterThePlug) {
     std::vector<std::chrono::milliseconds> waits;
     waitThrough([&](std::chrono::milliseconds timeout) {
         waits.push_back(timeout);
-        if (waits.size() == 1) { // plugged in, not yet open to the user
-            FixtureHidDevice keyboard;
-            keyboard.usbPort = 2;
-            keyboard.reportDescriptor = SampleDescriptors::bootKeyboard();
-            FixtureHidDevice programming;
-            programming.usbPort = 2;
-            tree.add(0, keyboard);
-            m_io.refuse(tree.nodePath(1), NodeAccess::WriteNonBlocking);
-            tree.add(1, programming);
+        if (waits.size() == 1) {
+            plugInKeypadNotYetOpenToTheUser(tree);
             return std::vector<HotplugEvent>{{HotplugEvent::Kind::Added, "hidraw1"}};
         }
         m_io.admit(tree.nodePath(1), NodeAccess::WriteNonBlocking);
@@ -357,17 +363,9 @@ TEST_F(ProgramCommandTest, WaitUnderUdevWaitsForTheRefusedNodesOwnEvent) {
             [&](std::chrono::milliseconds timeout) {
                 waits.push_back(timeout);
                 switch (waits.size()) {
-                case 1: {
-                    FixtureHidDevice keyboard;
-                    keyboard.usbPort = 2;
-                    keyboard.reportDescriptor = SampleDescriptors::bootKeyboard();
-                    FixtureHidDevice programming;
-                    programming.usbPort = 2;
-                    tree.add(0, keyboard);
-                    m_io.refuse(tree.nodePath(1), NodeAccess::WriteNonBlocking);
-                    tree.add(1, programming);
+                case 1:
+                    plugInKeypadNotYetOpenToTheUser(tree);
                     return std::vector<HotplugEvent>{{HotplugEvent::Kind::Added, "hidraw0"}};
-                }
                 case 2: // udev takes its time: the search period passes without an event
                     return std::vector<HotplugEvent>{};
                 case 3:
