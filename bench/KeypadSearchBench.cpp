@@ -88,6 +88,11 @@ protected:
     std::vector<std::string> m_floorFiles; // relative to the hidraw class directory
 };
 
+// The machines every search benchmark runs on: 1, 10 and the most interfaces a search reads.
+void InterfaceCounts(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("interfaces")->Arg(1)->Arg(10)->Arg(kMaxSearchedInterfaces);
+}
+
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -151,10 +156,7 @@ void BM_KeypadSearchWithoutKeypad(benchmark::State& state) {
     timing.report(state);
 }
 BENCHMARK(BM_KeypadSearchWithoutKeypad)
-    ->ArgName("interfaces")
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(kMaxSearchedInterfaces)
+    ->Apply(InterfaceCounts)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -165,12 +167,7 @@ void BM_KeypadSearchFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(machine.readFloor());
     }
 }
-BENCHMARK(BM_KeypadSearchFloor)
-    ->ArgName("interfaces")
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(kMaxSearchedInterfaces)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeypadSearchFloor)->Apply(InterfaceCounts)->Unit(benchmark::kMicrosecond);
 
 // The same machine with the keypad plugged in behind the others: `interfaces` counts it too.
 class MachineWithKeypad : public MachineWithoutKeypad {
@@ -263,10 +260,7 @@ void BM_KeypadSearchAfterPlug(benchmark::State& state) {
     timing.report(state);
 }
 BENCHMARK(BM_KeypadSearchAfterPlug)
-    ->ArgName("interfaces")
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(kMaxSearchedInterfaces)
+    ->Apply(InterfaceCounts)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
