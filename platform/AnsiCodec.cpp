@@ -25,11 +25,29 @@ bool namesUtf8(const QByteArray& name) {
            name.compare("UTF8", Qt::CaseInsensitive) == 0;
 }
 
+const iconv_t kNotOpened = reinterpret_cast<iconv_t>(-1);
+
 // The two conversions of one code page, opened once for the run: opening one loads iconv's
-// module for the code page, which costs far more than a slot file's conversion.
+// module for the code page, which costs far more than a slot file's conversion. They are
+// closed when the run ends, so that a leak check at exit (the sanitizers, fuzzing) finds
+// nothing of them.
 struct Converters {
     iconv_t toWide;
     iconv_t fromWide;
+
+    Converters(iconv_t toWideOpened, iconv_t fromWideOpened)
+        : toWide(toWideOpened), fromWide(fromWideOpened) {}
+    ~Converters() {
+        for (const iconv_t cd : {toWide, fromWide}) {
+            if (cd != kNotOpened) {
+                iconv_close(cd);
+            }
+        }
+    }
+    Converters(const Converters&) = delete;
+    Converters& operator=(const Converters&) = delete;
+
+    bool opened() const { return toWide != kNotOpened && fromWide != kNotOpened; }
 };
 
 std::mutex& convertersMutex() {
@@ -41,26 +59,15 @@ std::mutex& convertersMutex() {
 // convertersMutex() held; the conversions are used under it too, as they keep state. They stay
 // open, at the same address, for the rest of the run.
 const Converters* convertersOf(const QByteArray& name) {
-    static std::map<QByteArray, std::optional<Converters>> opened;
-    const auto found = opened.find(name);
-    if (found != opened.end()) {
-        return found->second ? &*found->second : nullptr;
+    static std::map<QByteArray, Converters> opened;
+    auto found = opened.find(name);
+    if (found == opened.end()) {
+        found = opened
+                    .try_emplace(name, iconv_open(kIconvWide, name.constData()),
+                                 iconv_open(name.constData(), kIconvWide))
+                    .first;
     }
-    const iconv_t toWide = iconv_open(kIconvWide, name.constData());
-    const iconv_t fromWide = iconv_open(name.constData(), kIconvWide);
-    const auto failed = reinterpret_cast<iconv_t>(-1);
-    std::optional<Converters> converters;
-    if (toWide != failed && fromWide != failed) {
-        converters = Converters{toWide, fromWide};
-    } else {
-        for (const iconv_t cd : {toWide, fromWide}) {
-            if (cd != failed) {
-                iconv_close(cd);
-            }
-        }
-    }
-    const auto inserted = opened.emplace(name, converters).first;
-    return inserted->second ? &*inserted->second : nullptr;
+    return found->second.opened() ? &found->second : nullptr;
 }
 
 const Converters* openConverters(const QByteArray& name) {

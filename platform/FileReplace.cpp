@@ -32,6 +32,11 @@ QString systemReason(int error) {
         QStringLiteral("Cannot create file \"%1\". %2").arg(fileName.text(), reason));
 }
 
+[[noreturn]] void failRemove(const FilePath& fileName, const QString& reason) {
+    throw FileCreateError(
+        QStringLiteral("Cannot remove file \"%1\". %2").arg(fileName.text(), reason));
+}
+
 [[noreturn]] void failOpen(const FilePath& fileName, const QString& reason) {
     throw FileOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName.text(), reason));
 }
@@ -108,11 +113,25 @@ QByteArray baseNameOf(const QByteArray& path) {
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-// Makes the names in the folder of `path` (created, renamed, removed) durable.
-void syncFolderOf(const QByteArray& path) {
+// Makes the names in the folder of `path` (created, renamed, removed) durable; the reason when
+// the folder could not be flushed, empty otherwise. A folder that cannot be opened for reading,
+// or whose file system does not flush folders (EINVAL), is left to the file system.
+QString syncFolderOf(const QByteArray& path) {
     UniqueFd folder(open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.isOpen()) {
-        fsync(folder.get());
+    if (!folder.isOpen() || fsync(folder.get()) == 0 || errno == EINVAL) {
+        return {};
+    }
+    const int error = errno;
+    return QStringLiteral("Its folder \"%1\" could not be written to disk, so after a crash or a "
+                          "power cut the change may be lost: %2")
+        .arg(FilePath(folderOf(path)).text(), systemReason(error));
+}
+
+// syncFolderOf(path), throwing FileCreateError naming `fileName` (which leads to `path`) when
+// it fails.
+void syncFolderOrFail(const QByteArray& path, const FilePath& fileName) {
+    if (const QString failure = syncFolderOf(path); !failure.isEmpty()) {
+        failCreate(fileName, failure);
     }
 }
 
@@ -225,7 +244,7 @@ void FileReplace::Pending::putInPlace() {
         failCreate(pending.content->fileName, systemReason(errno));
     }
     pending.temporary.clear();
-    syncFolderOf(pending.target);
+    syncFolderOrFail(pending.target, pending.content->fileName);
 }
 
 QByteArray ReadFileContent(const FilePath& fileName) {
@@ -334,7 +353,7 @@ void WriteFileDurably(const FilePath& fileName, const QByteArray& bytes) {
     if (!fd.closeNow() || !written) {
         failCreate(fileName, systemReason(written ? errno : error));
     }
-    syncFolderOf(fileName.bytes());
+    syncFolderOrFail(fileName.bytes(), fileName);
 }
 
 void RenameFileDurably(const FilePath& from, const FilePath& to) {
@@ -342,7 +361,7 @@ void RenameFileDurably(const FilePath& from, const FilePath& to) {
     if (rename(from.bytes().constData(), to.bytes().constData()) != 0) {
         failCreate(to, systemReason(errno));
     }
-    syncFolderOf(to.bytes());
+    syncFolderOrFail(to.bytes(), to);
 }
 
 void RemoveFileDurably(const FilePath& fileName) {
@@ -351,10 +370,11 @@ void RemoveFileDurably(const FilePath& fileName) {
         if (errno == ENOENT) {
             return;
         }
-        throw FileCreateError(QStringLiteral("Cannot remove file \"%1\". %2")
-                                  .arg(fileName.text(), systemReason(errno)));
+        failRemove(fileName, systemReason(errno));
     }
-    syncFolderOf(fileName.bytes());
+    if (const QString failure = syncFolderOf(fileName.bytes()); !failure.isEmpty()) {
+        failRemove(fileName, failure);
+    }
 }
 
 std::vector<QByteArray> FolderEntries(const FilePath& folder) {

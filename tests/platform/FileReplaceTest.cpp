@@ -8,11 +8,43 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The test program is linked with --wrap=fsync: while a test asks for it, flushing a folder
+// fails as on a disk that reports an I/O error.
+namespace {
+
+bool& folderFlushFails() {
+    static bool fails = false;
+    return fails;
+}
+
+class ScopedFolderFlushFailure {
+public:
+    ScopedFolderFlushFailure() { folderFlushFails() = true; }
+    ~ScopedFolderFlushFailure() { folderFlushFails() = false; }
+    ScopedFolderFlushFailure(const ScopedFolderFlushFailure&) = delete;
+    ScopedFolderFlushFailure& operator=(const ScopedFolderFlushFailure&) = delete;
+};
+
+} // namespace
+
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+    struct stat status {};
+    if (folderFlushFails() && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return __real_fsync(fd);
+}
 
 namespace {
 
@@ -154,6 +186,33 @@ TEST_F(FileReplaceTest, StagesEachContentBesideItsFileUntilCommitted) {
     }
     EXPECT_EQ(namesIn("log").size(), 2);
     EXPECT_TRUE(namesIn("other").isEmpty());
+}
+
+// A change whose folder cannot be flushed to disk could vanish at the next power cut: it fails,
+// naming the file and why, instead of passing as done.
+TEST_F(FileReplaceTest, AFolderThatCannotBeFlushedFailsTheChange) {
+    put("log/KeyCode41.txt", "old\r\n");
+    put("log/KeyNum41.txt", "0,04\r\n");
+    const struct {
+        const char* file;
+        std::function<void()> change;
+    } changes[] = {
+        {"log/KeyCode41.txt", [&] { ReplaceFileContent(path("log/KeyCode41.txt"), "new\r\n"); }},
+        {"log/.padprog-intent", [&] { WriteFileDurably(path("log/.padprog-intent"), "x"); }},
+        {"log/KeyNum41.txt", [&] { RemoveFileDurably(path("log/KeyNum41.txt")); }},
+    };
+    const ScopedFolderFlushFailure failing;
+    for (const auto& c : changes) {
+        try {
+            c.change();
+            ADD_FAILURE() << c.file << ": the change passed as done";
+        } catch (const FileCreateError& error) {
+            EXPECT_TRUE(error.message().contains(path(c.file)) &&
+                        error.message().contains("could not be written to disk") &&
+                        error.message().contains(QString::fromLocal8Bit(std::strerror(EIO))))
+                << error.what();
+        }
+    }
 }
 
 TEST(TemporaryFileTarget, KnowsOnlyItsOwnNames) {
