@@ -9,6 +9,7 @@
 #include "platform/DisplayProbe.h"
 #include "platform/LoginSeat.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -38,6 +39,7 @@ struct CliSystem {
     std::function<std::chrono::steady_clock::time_point()> now = [] {
         return std::chrono::steady_clock::now();
     };
+    QIODevice* in = nullptr;    // standard input, open for reading (import -); not owned
     QTextStream* out = nullptr; // listings, progress, check results; not owned
     QTextStream* err = nullptr; // errors; not owned
 };

@@ -44,6 +44,22 @@ QString ChangeText(const MacroSlot& slot, const AnsiString& appPath) {
         .arg(MacroSummary(slot), MacroSummary(now.keyCode, now.keyNum.size()));
 }
 
+// The file name that stands for standard input.
+constexpr char kStandardInputName[] = "-";
+
+// Up to `limit` bytes of `input` (nothing when there is none).
+QByteArray ReadInput(QIODevice* input, qint64 limit) {
+    QByteArray bytes;
+    while (input != nullptr && bytes.size() < limit) {
+        const QByteArray part = input->read(limit - bytes.size());
+        if (part.isEmpty()) {
+            break;
+        }
+        bytes += part;
+    }
+    return bytes;
+}
+
 // "slot 8 (MOD1 7/Home)".
 QString SlotTitle(int slot) {
     return QStringLiteral("slot %1 (%2)").arg(slot).arg(SlotKeyText(slot));
@@ -98,24 +114,38 @@ int RunImport(const CommandLine& line, CliSystem& system) {
         *system.err << name << ": " << *problem << '\n';
         return kExitFailure;
     }
+    const bool fromInput = line.file == QLatin1String(kStandardInputName);
+    const QString documentName = fromInput ? QStringLiteral("standard input") : line.file;
     const auto refuse = [&](const DocumentProblem& problem) {
-        *system.err << name << ": " << line.file << ':' << problem.line << ':' << problem.column
+        *system.err << name << ": " << documentName << ':' << problem.line << ':' << problem.column
                     << ": " << problem.message << '\n'
                     << name << ": nothing was written\n";
         return kExitBadDocument;
     };
-    // A huge file is refused before it is read.
-    const QFileInfo info(line.file);
-    if (const std::optional<QString> tooLarge =
-            DocumentSizeProblem(info.isFile() ? info.size() : 0)) {
-        return refuse(DocumentProblem{1, 1, *tooLarge});
-    }
     QByteArray bytes;
-    try {
-        bytes = ReadFileContent(FilePath(QFile::encodeName(line.file)));
-    } catch (const FileOpenError& error) {
-        *system.err << name << ": " << error.message() << '\n';
-        return kExitFailure;
+    if (fromInput) {
+        // A huge input is refused as soon as it shows itself too long.
+        bytes = ReadInput(system.in, kMaxMacroDocumentBytes + 1);
+        if (bytes.size() > kMaxMacroDocumentBytes) {
+            return refuse(DocumentProblem{
+                1, 1,
+                QStringLiteral("it holds more than %1 bytes; a keypad's macros take a few "
+                               "kilobytes, and more are not read")
+                    .arg(kMaxMacroDocumentBytes)});
+        }
+    } else {
+        // A huge file is refused before it is read.
+        const QFileInfo info(line.file);
+        if (const std::optional<QString> tooLarge =
+                DocumentSizeProblem(info.isFile() ? info.size() : 0)) {
+            return refuse(DocumentProblem{1, 1, *tooLarge});
+        }
+        try {
+            bytes = ReadFileContent(FilePath(QFile::encodeName(line.file)));
+        } catch (const FileOpenError& error) {
+            *system.err << name << ": " << error.message() << '\n';
+            return kExitFailure;
+        }
     }
     const std::variant<MacroDocument, DocumentProblem> read = ReadMacroDocument(bytes);
     if (const DocumentProblem* problem = std::get_if<DocumentProblem>(&read)) {

@@ -396,6 +396,58 @@ void checkCodePage(const QByteArray& documentCodePage, const YamlNode* codePageN
     }
 }
 
+// Where the parts of a slot stand in the document, to name them in a refusal.
+struct SlotSources {
+    const YamlNode& slot;
+    const YamlNode* text;               // nullptr when the slot gives no text
+    const YamlNode& strokes;            // the list
+    std::vector<const YamlNode*> lines; // each text line's item, or the stroke it was made from
+};
+
+// Where a problem with a line of a slot file (or the file as a whole, line 0) comes from.
+const YamlNode& sourceOf(const SlotProblem& problem, const SlotSources& sources) {
+    const auto index = static_cast<std::size_t>(problem.line - 1);
+    switch (problem.file) {
+    case SlotFile::KeyNum:
+        return problem.line > 0 && index < sources.strokes.items.size()
+                   ? sources.strokes.items[index]
+                   : sources.strokes;
+    case SlotFile::KeyCode:
+    case SlotFile::LineBuf:
+        if (problem.line > 0 && index < sources.lines.size()) {
+            return *sources.lines[index];
+        }
+        return sources.text != nullptr ? *sources.text : sources.slot;
+    }
+    return sources.slot;
+}
+
+// The slot's files as import writes them must be ones that padprog opens without a problem
+// (CheckSlot, as the window program and padprog-cli list check them).
+void checkAsPadprogOpens(const MacroSlot& slot, const SlotSources& sources) {
+    std::array<TStrings, kSlotFiles.size()> lists;
+    for (const SlotFile file : kSlotFiles) {
+        lists[static_cast<std::size_t>(file)].Assign(slot.linesOf(file));
+    }
+    const auto listOf = [&](SlotFile file) -> const TStrings& {
+        return lists[static_cast<std::size_t>(file)];
+    };
+    const SlotCheck check =
+        CheckSlot(listOf(SlotFile::KeyNum), listOf(SlotFile::KeyCode), listOf(SlotFile::LineBuf));
+    if (check.problems.isEmpty()) {
+        return;
+    }
+    const SlotProblem& problem = check.problems.front();
+    throw Refusal{
+        sourceOf(problem, sources).mark,
+        QStringLiteral("padprog would find a problem in slot %1 written so, in its %2 "
+                       "file%3: %4")
+            .arg(slot.slot)
+            .arg(QLatin1String(kFileNames[static_cast<std::size_t>(problem.file)]),
+                 problem.line > 0 ? QStringLiteral(", line %1").arg(problem.line) : QString(),
+                 problem.reason)};
+}
+
 MacroSlot slotOf(const YamlNode& node, const MacroDocument& document,
                  const YamlNode* codePageNode) {
     const Fields fields(node, QStringLiteral("a slot"), {"slot", "encoding", "text", "strokes"});
@@ -417,9 +469,9 @@ MacroSlot slotOf(const YamlNode& node, const MacroDocument& document,
         slot.strokes.push_back(strokeOf(stroke));
     }
 
-    // Where each text line stands in the document: its item, or the stroke it was made from.
-    std::vector<const YamlNode*> lineSources;
-    if (const YamlNode* text = fields.optional("text")) {
+    SlotSources sources{node, fields.optional("text"), strokesNode, {}};
+    std::vector<const YamlNode*>& lineSources = sources.lines;
+    if (const YamlNode* text = sources.text) {
         const std::vector<YamlNode>& lines = itemsOf(*text, QStringLiteral("text"));
         if (lines.size() > static_cast<std::size_t>(kMaxSegments)) {
             throw Refusal{lines[kMaxSegments].mark,
@@ -433,14 +485,17 @@ MacroSlot slotOf(const YamlNode& node, const MacroDocument& document,
             slot.text << textLineOf(line);
             lineSources.push_back(&line);
         }
+        // Only the text the document gives was in its code page; the editor's text of the
+        // strokes is written in the code page in use, as the editor writes it.
+        checkCodePage(document.codePage, codePageNode, slot, lineSources);
     } else {
         for (std::size_t i = 0; i < slot.strokes.size(); ++i) {
             slot.text << editorTextOf(slot.strokes[i], strokeNodes[i]);
             lineSources.push_back(&strokeNodes[i]);
         }
     }
-    checkCodePage(document.codePage, codePageNode, slot, lineSources);
     checkWritable(slot, node, lineSources);
+    checkAsPadprogOpens(slot, sources);
     return slot;
 }
 

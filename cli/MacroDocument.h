@@ -74,8 +74,8 @@ QByteArray WriteMacroDocument(const MacroDocument& document);
 
 // Reads a document (UTF-8 or UTF-16 YAML) and checks it: its form, the slot numbers (each a
 // slot a key uses, each once), the stroke names, at most kMaxStrokes strokes and kMaxSegments
-// text lines per slot, no modifier byte of 255, text that each file's encoding holds and that
-// the window program opens as it stands. The text of the files without a byte-order mark is
-// written in the code page in use (AnsiCodec); a document from another code page is refused
-// when such a file holds text beyond ASCII, which would change.
+// text lines per slot, no modifier byte of 255, text that each file's encoding holds, and files
+// that padprog opens without a problem (CheckSlot). The text of the files without a byte-order
+// mark is written in the code page in use (AnsiCodec); a document from another code page is
+// refused when it gives such a file text beyond ASCII, which would change.
 std::variant<MacroDocument, DocumentProblem> ReadMacroDocument(const QByteArray& bytes);

@@ -8,6 +8,7 @@
 #include "platform/CommandLine.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
                             qEnvironmentVariable("DISPLAY"),
                             qEnvironmentVariable("XDG_RUNTIME_DIR"));
     };
+    QFile in;
+    if (in.open(stdin, QIODevice::ReadOnly)) {
+        system.in = &in;
+    }
     system.out = &out;
     system.err = &err;
     return RunCli(QCoreApplication::arguments().mid(1), system);

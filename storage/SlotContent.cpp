@@ -5,30 +5,6 @@
 
 namespace {
 
-// "1 line", "2 lines".
-QString Count(qsizetype count, const char* singular, const char* plural) {
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? singular : plural));
-}
-
-// The KeyNum lines against the KeyCode lines. Each display segment comes from at least one
-// stroke (an Alt code from several); only a last line of held modifiers has none.
-QList<SlotProblem> StrokesAgainstText(const SlotContent& content) {
-    const qsizetype codeLines = content.keyCode.size();
-    const qsizetype strokes = content.keyNum.size();
-    if (codeLines == 0 && strokes > 0) {
-        return {{SlotFile::KeyNum, 0,
-                 QStringLiteral("it holds %1 but KeyCode holds no text, so the key shows as "
-                                "blank.")
-                     .arg(Count(strokes, "stroke", "strokes"))}};
-    }
-    if (codeLines > strokes + 1) {
-        return {{SlotFile::KeyCode, 0,
-                 QStringLiteral("it holds %1 of text for only %2 in KeyNum.")
-                     .arg(Count(codeLines, "line", "lines"), Count(strokes, "stroke", "strokes"))}};
-    }
-    return {};
-}
-
 void BuildRecord(const AnsiString& appPath, SlotContent& content) {
     try {
         BuildProgRecord(content.keyNum, static_cast<std::uint8_t>(content.slot), content.record);
@@ -65,7 +41,7 @@ SlotContent ReadSlotContent(const AnsiString& appPath, int slot) {
     content.lineBuf = lineBuf.lines();
     content.encodings = {keyCode.encoding(), keyNum.encoding(), lineBuf.encoding()};
     BuildRecord(appPath, content);
-    for (const SlotProblem& problem : check.problems + StrokesAgainstText(content)) {
+    for (const SlotProblem& problem : check.problems) {
         content.problems << DescribeSlotProblem(appPath, slot, problem);
     }
     return content;

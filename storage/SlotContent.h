@@ -28,8 +28,8 @@ struct SlotContent {
     QString unreadable;
     // Why the KeyNum lines make no record (naming the file and the line); empty when they do.
     QString unsendable;
-    // Everything wrong with the files that were read, one line each naming the file and line:
-    // the checks of ReadSlot, and the KeyNum lines against the KeyCode lines.
+    // Everything wrong with the files that were read, one line each naming the file and line
+    // (CheckSlot).
     QStringList problems;
 
     bool readable() const { return unreadable.isEmpty(); }
@@ -41,10 +41,8 @@ struct SlotContent {
     QString displayText() const { return keyCode.join(QString()); }
 };
 
-// Reads the slot's three files below `appPath` (ReadSlot) and checks them. Besides the checks
-// of ReadSlot, the KeyNum lines must agree with the KeyCode lines: a slot with strokes has
-// display text, and every KeyCode line stands for at least one stroke, except a last line of
-// held modifiers. Nothing is thrown.
+// Reads the slot's three files below `appPath` and checks them (ReadSlot), and builds the
+// record of its strokes. Nothing is thrown.
 SlotContent ReadSlotContent(const AnsiString& appPath, int slot);
 
 // The slot files of `slotNumbers` below `appPath` that cannot be read, one message each naming

@@ -122,6 +122,30 @@ void checkLengths(const TStrings& keyCode, const TStrings& lineBuf, SlotCheck& c
     }
 }
 
+// "1 line", "2 lines".
+QString countText(qsizetype count, const char* singular, const char* plural) {
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? singular : plural));
+}
+
+// The KeyNum lines against the KeyCode lines. Each display segment comes from at least one
+// stroke (an Alt code from several); only a last line of held modifiers has none.
+void checkStrokesAgainstText(const TStrings& keyNum, const TStrings& keyCode,
+                             QList<SlotProblem>& problems) {
+    const qsizetype codeLines = keyCode.Count();
+    const qsizetype strokes = keyNum.Count();
+    if (codeLines == 0 && strokes > 0) {
+        problems.append({SlotFile::KeyNum, 0,
+                         QStringLiteral("it holds %1 but KeyCode holds no text, so the key shows "
+                                        "as blank.")
+                             .arg(countText(strokes, "stroke", "strokes"))});
+    } else if (codeLines > strokes + 1) {
+        problems.append({SlotFile::KeyCode, 0,
+                         QStringLiteral("it holds %1 of text for only %2 in KeyNum.")
+                             .arg(countText(codeLines, "line", "lines"),
+                                  countText(strokes, "stroke", "strokes"))});
+    }
+}
+
 } // namespace
 
 FilePath SlotFilePath(const AnsiString& appPath, SlotFile file, int slot) {
@@ -132,7 +156,8 @@ SlotCheck CheckSlot(const TStrings& keyNum, const TStrings& keyCode, const TStri
     SlotCheck check;
     // A file edited by hand can give every line a problem: room for as many as the checks
     // below can find at most, at once, instead of growing the list step by step.
-    constexpr int kProblemsBesidesLines = 3; // the counts of strokes, KeyCode and LineBuf lines
+    // The counts of strokes, KeyCode and LineBuf lines, and the strokes against the text.
+    constexpr int kProblemsBesidesLines = 4;
     check.problems.reserve(keyNum.undecodedLines().size() + keyCode.undecodedLines().size() +
                            lineBuf.undecodedLines().size() + keyNum.Count() +
                            std::min(keyCode.Count(), kMaxSegments) + kProblemsBesidesLines);
@@ -150,6 +175,7 @@ SlotCheck CheckSlot(const TStrings& keyNum, const TStrings& keyCode, const TStri
                  .arg(kMaxSegments)});
     }
     checkLengths(keyCode, lineBuf, check);
+    checkStrokesAgainstText(keyNum, keyCode, check.problems);
     return check;
 }
 

@@ -63,7 +63,10 @@ struct SlotCheck {
 // Checks the lists of one slot as read from its files: the KeyNum lines against the
 // programming record (at most 30, each a keystroke the keypad takes), the number of KeyCode
 // lines, the LineBuf lines against the KeyCode lines (one each, neither fewer nor more, each
-// the length of its KeyCode line), and every line that did not decode.
+// the length of its KeyCode line), every line that did not decode, and the KeyNum lines
+// against the KeyCode lines (a slot with strokes has text, and every KeyCode line stands for
+// at least one stroke, except a last line of held modifiers). The one check of a slot: the
+// window program's, padprog-cli's and import's of what it would write.
 SlotCheck CheckSlot(const TStrings& keyNum, const TStrings& keyCode, const TStrings& lineBuf);
 
 // Loads the slot's files into the lists, KeyNum, then KeyCode, then LineBuf, and checks them

@@ -9,6 +9,7 @@
 #include "storage/SlotJournal.h"
 #include "storage/UnconfirmedSlots.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -438,6 +439,14 @@ INSTANTIATE_TEST_SUITE_P(
                 GOOD_SLOT "  - slot: 9\n    text: [\"\\uFEFFa\"]\n    strokes: [A]\n",
                 "6:12: the KeyCode file's encoding, the code page UTF-8, cannot hold this text "
                 "as it stands"},
+        // Slots that padprog-cli list would flag, and the window program with it.
+        Refusal{"TextWithoutStrokes",
+                GOOD_SLOT "  - slot: 9\n    text: [a, b, c]\n    strokes: []\n",
+                "6:11: padprog would find a problem in slot 9 written so, in its KeyCode file: "
+                "it holds 3 lines of text for only 0 strokes in KeyNum."},
+        Refusal{"StrokesWithoutText", GOOD_SLOT "  - slot: 9\n    text: []\n    strokes: [A, B]\n",
+                "7:14: padprog would find a problem in slot 9 written so, in its KeyNum file: it "
+                "holds 2 strokes but KeyCode holds no text, so the key shows as blank."},
         Refusal{"UnknownEncoding",
                 GOOD_SLOT "  - slot: 9\n    encoding: UTF-32\n    strokes: "
                           "[]\n",
@@ -463,6 +472,38 @@ INSTANTIATE_TEST_SUITE_P(
                 "5:1: the file holds a second document; it may hold one"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The code page of the document is that of the text it gives; the text of strokes alone is
+// the editor's, written in the code page in use.
+TEST_F(ExportImportTest, StrokesAloneImportWhateverCodePageTheDocumentNames) {
+    ScopedCodePageSetting codePage("UTF-8");
+    const CliRun imported = import("format: 1\n"
+                                   "codepage: CP932\n"
+                                   "slots:\n"
+                                   "  - slot: 9\n"
+                                   "    strokes: [LShift+2]\n");
+    EXPECT_EQ(imported.status, kExitOk) << imported.err.toStdString();
+    EXPECT_EQ(readFileBytes(m_dir.slotFile("KeyCode9.txt")), "Shift+\u201D\r\n");
+}
+
+TEST_F(ExportImportTest, ImportOfDashReadsStandardInput) {
+    QBuffer input;
+    input.setData("format: 1\nslots:\n  - slot: 8\n    strokes: [A]\n");
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    m_system.in = &input;
+    const CliRun imported = run({"import", "-"});
+    EXPECT_EQ(imported.status, kExitOk) << imported.err.toStdString();
+    EXPECT_EQ(readFileBytes(m_dir.slotFile("KeyCode8.txt")), "a\r\n");
+
+    // A refusal names standard input as the file.
+    input.close();
+    input.setData("format: 2\nslots: []\n");
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    const CliRun refused = run({"import", "-"});
+    EXPECT_EQ(refused.status, kExitBadDocument);
+    EXPECT_TRUE(refused.err.startsWith("padprog-cli import: standard input:1:9: format 2 is not "))
+        << refused.err.toStdString();
+}
+
 TEST_F(ExportImportTest, AHugeFileIsRefusedUnread) {
     const CliRun refused = import(QByteArray(2 * 1024 * 1024, '#'));
     EXPECT_EQ(refused.status, kExitBadDocument);
@@ -478,14 +519,15 @@ TEST_F(ExportImportTest, AFullDiskStopsTheImportAndSaysWhichSlotsWereWritten) {
     writeSlot(8, {"old"}, {"0,18"});
     writeSlot(9, {"old"}, {"0,18"});
     writeSlot(41, {"old"}, {"0,18"});
-    // Slot 9's KeyCode file, 40 lines of 100 characters, does not fit where the others do.
+    // Slot 9's KeyCode file, 30 lines of 100 characters, does not fit where the others do.
     constexpr int kRoom = 2048;
     const QString longLine = "\"" + QString(100, u'x') + "\"";
     const QByteArray document = "format: 1\n"
                                 "slots:\n"
                                 "  - {slot: 8, strokes: [A]}\n"
-                                "  - {slot: 9, strokes: [A], text: [" +
-                                repeated(longLine, 40).join(", ").toUtf8() +
+                                "  - {slot: 9, strokes: [" +
+                                repeated("A", 30).join(", ").toUtf8() + "], text: [" +
+                                repeated(longLine, 30).join(", ").toUtf8() +
                                 "]}\n"
                                 "  - {slot: 41, strokes: [B]}\n";
     writeFileBytes(importedFile(), document);
