@@ -291,6 +291,17 @@ QString textLineOf(const YamlNode& node) {
         throw Refusal{node.mark, QStringLiteral("a text line cannot hold a line break; each "
                                                 "line is an item of its own")};
     }
+    // The YAML writer puts U+FFFD in place of a noncharacter, so export could not give it back.
+    for (const char32_t character : line.toUcs4()) {
+        if (QChar::isNonCharacter(character)) {
+            throw Refusal{node.mark,
+                          QStringLiteral("the text holds U+%1, a noncharacter, which export "
+                                         "cannot write back as it is")
+                              .arg(QString::number(character, 16)
+                                       .toUpper()
+                                       .rightJustified(4, QLatin1Char('0')))};
+        }
+    }
     return line;
 }
 

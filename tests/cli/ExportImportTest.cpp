@@ -447,6 +447,15 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"StrokesWithoutText", GOOD_SLOT "  - slot: 9\n    text: []\n    strokes: [A, B]\n",
                 "7:14: padprog would find a problem in slot 9 written so, in its KeyNum file: it "
                 "holds 2 strokes but KeyCode holds no text, so the key shows as blank."},
+        // A YAML writer puts U+FFFD in their place.
+        Refusal{"TextWithByteSwappedMark",
+                GOOD_SLOT "  - slot: 9\n    text: [\"\\uFFFEa\"]\n    strokes: [A]\n",
+                "6:12: the text holds U+FFFE, a noncharacter, which export cannot write back as "
+                "it is"},
+        Refusal{"TextWithNoncharacter",
+                GOOD_SLOT "  - slot: 9\n    text: [\"a\\U0010FFFF\"]\n    strokes: [A]\n",
+                "6:12: the text holds U+10FFFF, a noncharacter, which export cannot write back "
+                "as it is"},
         Refusal{"UnknownEncoding",
                 GOOD_SLOT "  - slot: 9\n    encoding: UTF-32\n    strokes: "
                           "[]\n",
