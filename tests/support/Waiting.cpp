@@ -14,7 +14,7 @@ void PassTime(std::chrono::milliseconds time, WhileWaiting between) {
         std::this_thread::sleep_for(time);
         return;
     }
-    // Sleeps until the next event or the end of `time`, whichever comes first, and handles it.
+    // Handles every event that comes within the whole of `time`: only the timer ends the loop.
     QEventLoop loop;
     QTimer::singleShot(time, &loop, &QEventLoop::quit);
     loop.exec();
