@@ -4,11 +4,9 @@
 #include "Waiting.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QFileInfo>
 #include <QObject>
 #include <gtest/gtest.h>
 
@@ -27,8 +25,6 @@ const QString kScreenCast = QStringLiteral("org.gnome.Mutter.ScreenCast");
 const QString kRemoteDesktopSession = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
 const QString kScreenCastSession = QStringLiteral("org.gnome.Mutter.ScreenCast.Session");
 
-int g_connections = 0; // each connection to a bus needs a name of its own
-
 } // namespace
 
 // Takes the PipeWire node of a ScreenCast stream from the signal that announces it.
@@ -43,70 +39,38 @@ private:
     unsigned& m_node;
 };
 
-MutterDesktop::MutterDesktop() : m_bus(QStringLiteral("padprog-mutter-%1").arg(++g_connections)) {}
-
-MutterDesktop::~MutterDesktop() {
-    QDBusConnection::disconnectFromBus(m_bus.name());
-}
-
 std::optional<QString> MutterDesktop::start(const DesktopOutput& output) {
     m_output = output;
     if (output.scale != 1) {
         // At scale 2 its software rendering here is too slow for the transfer's time-out.
         return QStringLiteral("mutter test skipped: it runs at scale 1 only");
     }
-    const QString missing = MissingProgram(
-        {QStringLiteral("mutter"), QStringLiteral("dbus-daemon"), QStringLiteral("pipewire"),
-         QStringLiteral("wireplumber"), QStringLiteral("gst-launch-1.0")});
-    if (!missing.isEmpty()) {
-        return QStringLiteral("mutter test skipped: %1 is not installed (scripts/install-deps)")
-            .arg(missing);
+    if (const std::optional<QString> whyNot = prepare(
+            QStringLiteral("mutter"),
+            {QStringLiteral("mutter"), QStringLiteral("dbus-daemon"), QStringLiteral("pipewire"),
+             QStringLiteral("wireplumber"), QStringLiteral("gst-launch-1.0")})) {
+        return whyNot;
     }
-    if (!prepareFolders()) {
-        ADD_FAILURE() << "cannot prepare the desktop's folders";
-        return QStringLiteral("no folders");
+    if (const std::optional<QString> why = startSessionBus()) {
+        return why;
     }
-    const QString busSocket = runtimeDir() + QStringLiteral("/bus");
-    m_busAddress = QStringLiteral("unix:path=") + busSocket;
-    startProcess(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                  QStringLiteral("--address=") + m_busAddress},
-                 baseEnvironment(), QStringLiteral("dbus.log"));
-    if (!WaitUntil([&] { return QFileInfo::exists(busSocket); }, kStartDeadline)) {
-        ADD_FAILURE() << "the D-Bus session did not start";
-        return QStringLiteral("no D-Bus session");
-    }
-    startProcess(QStringLiteral("pipewire"), {}, sessionEnvironment(),
+    startProcess(QStringLiteral("pipewire"), {}, mutterEnvironment(),
                  QStringLiteral("pipewire.log"));
-    startProcess(QStringLiteral("wireplumber"), {}, sessionEnvironment(),
+    startProcess(QStringLiteral("wireplumber"), {}, mutterEnvironment(),
                  QStringLiteral("wireplumber.log"));
     startProcess(QStringLiteral("mutter"),
                  {QStringLiteral("--headless"), QStringLiteral("--wayland"),
                   QStringLiteral("--no-x11"), QStringLiteral("--virtual-monitor"),
                   QStringLiteral("%1x%2").arg(output.pixels.width()).arg(output.pixels.height())},
-                 sessionEnvironment(), QStringLiteral("mutter.log"));
-    // The daemon makes its socket a moment before it takes connections. A connection that
-    // failed keeps its name, so each try has a name of its own.
-    WaitUntil(
-        [this] {
-            m_busName = QStringLiteral("padprog-mutter-%1").arg(++g_connections);
-            m_bus = QDBusConnection::connectToBus(m_busAddress, m_busName);
-            return m_bus.isConnected();
-        },
-        kStartDeadline);
-    if (!m_bus.isConnected()) {
-        ADD_FAILURE() << "no connection to the D-Bus session: "
-                      << m_bus.lastError().message().toStdString();
-        return QStringLiteral("no D-Bus session");
-    }
-    m_socket = waitForWaylandSocket();
+                 mutterEnvironment(), QStringLiteral("mutter.log"));
+    const bool opened = waitForWaylandSocket();
     const bool served = WaitUntil(
         [this] {
-            return m_bus.interface()->isServiceRegistered(kRemoteDesktop) &&
-                   m_bus.interface()->isServiceRegistered(kScreenCast);
+            return bus().interface()->isServiceRegistered(kRemoteDesktop) &&
+                   bus().interface()->isServiceRegistered(kScreenCast);
         },
         kStartDeadline);
-    if (m_socket.isEmpty() || !served) {
+    if (!opened || !served) {
         ADD_FAILURE() << "mutter did not start";
         return QStringLiteral("mutter did not start");
     }
@@ -131,7 +95,7 @@ MutterDesktop::recordMonitor(const QVariantMap& sessionProperties,
             .value<QDBusObjectPath>()
             .path();
     StreamNodeReceiver receiver(recorded.node);
-    m_bus.connect(kScreenCast, recorded.stream, kScreenCast + QStringLiteral(".Stream"),
+    bus().connect(kScreenCast, recorded.stream, kScreenCast + QStringLiteral(".Stream"),
                   QStringLiteral("PipeWireStreamAdded"), &receiver, SLOT(added(uint)));
     start(recorded.session);
     // The signal arrives through the test's event loop.
@@ -169,21 +133,10 @@ std::optional<QString> MutterDesktop::startRemoteDesktop() {
     return std::nullopt;
 }
 
-QProcessEnvironment MutterDesktop::sessionEnvironment() const {
-    QProcessEnvironment environment = baseEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+QProcessEnvironment MutterDesktop::mutterEnvironment() const {
+    QProcessEnvironment environment = sessionEnvironment();
     // mutter's settings stay in memory, not in the test user's dconf database.
     environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-    return environment;
-}
-
-QProcessEnvironment MutterDesktop::clientEnvironment() const {
-    QProcessEnvironment environment = clientBaseEnvironment();
-    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
-    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    environment.insert(QStringLiteral("XDG_SESSION_DESKTOP"), QStringLiteral("gnome"));
     return environment;
 }
 
@@ -207,7 +160,7 @@ QImage MutterDesktop::screenshot() {
                     QStringLiteral("!"), QStringLiteral("videoconvert"), QStringLiteral("!"),
                     QStringLiteral("video/x-raw,format=BGRx"), QStringLiteral("!"),
                     QStringLiteral("filesink"), QStringLiteral("location=") + file},
-                   sessionEnvironment());
+                   mutterEnvironment());
     call(kScreenCast, stream->session, kScreenCastSession, QStringLiteral("Stop"));
     QFile frame(file);
     if (!ran || !frame.open(QIODevice::ReadOnly)) {
@@ -253,17 +206,6 @@ void MutterDesktop::pointer(QPoint pixel, bool leftButtonDown) {
 void MutterDesktop::key(const DesktopKey& key, bool down) {
     call(kRemoteDesktop, m_remoteDesktop, kRemoteDesktopSession,
          QStringLiteral("NotifyKeyboardKeycode"), {static_cast<unsigned>(key.evdevCode), down});
-}
-
-QDBusMessage MutterDesktop::call(const QString& service, const QString& path,
-                                 const QString& interface, const QString& method,
-                                 const QVariantList& arguments) {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setArguments(arguments);
-    const QDBusMessage reply = m_bus.call(message);
-    EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage)
-        << method.toStdString() << ": " << reply.errorMessage().toStdString();
-    return reply;
 }
 
 #include "MutterDesktop.moc"

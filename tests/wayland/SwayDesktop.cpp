@@ -45,19 +45,15 @@ QJsonObject FindWindowNode(const QJsonObject& node, const QString& title) {
 } // namespace
 
 std::optional<QString> SwayDesktop::start(const DesktopOutput& output) {
-    const QString missing = MissingProgram(
-        {QStringLiteral("sway"), QStringLiteral("swaymsg"), QStringLiteral("grim"),
-         m_input == Input::VirtualDevices ? QStringLiteral("wayvnc") : QStringLiteral("seatd")});
-    if (!missing.isEmpty()) {
-        return QStringLiteral("sway test skipped: %1 is not installed (scripts/install-deps)")
-            .arg(missing);
-    }
     if (m_input == Input::MachineDevices && ::geteuid() != 0) {
         return QStringLiteral("sway test skipped: seatd, which gives sway its seat, needs root");
     }
-    if (!prepareFolders()) {
-        ADD_FAILURE() << "cannot prepare the desktop's folders";
-        return QStringLiteral("no folders");
+    if (const std::optional<QString> whyNot =
+            prepare(QStringLiteral("sway"),
+                    {QStringLiteral("sway"), QStringLiteral("swaymsg"), QStringLiteral("grim"),
+                     m_input == Input::VirtualDevices ? QStringLiteral("wayvnc")
+                                                      : QStringLiteral("seatd")})) {
+        return whyNot;
     }
     if (m_input == Input::MachineDevices) {
         if (const std::optional<QString> why = startMachineInput(output)) {
@@ -82,8 +78,7 @@ std::optional<QString> SwayDesktop::start(const DesktopOutput& output) {
         ADD_FAILURE() << "sway did not start";
         return QStringLiteral("sway did not start");
     }
-    m_socket = waitForWaylandSocket();
-    if (m_socket.isEmpty()) {
+    if (!waitForWaylandSocket()) {
         ADD_FAILURE() << "sway did not open its socket";
         return QStringLiteral("sway did not open its socket");
     }
@@ -93,7 +88,7 @@ std::optional<QString> SwayDesktop::start(const DesktopOutput& output) {
 
     const QString vncSocket = runtimeDir() + QStringLiteral("/vnc");
     QProcessEnvironment client = compositorEnvironment();
-    client.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
+    client.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandSocket());
     startProcess(QStringLiteral("wayvnc"),
                  {QStringLiteral("--unix-socket"), QStringLiteral("--keyboard=us"), vncSocket},
                  client, QStringLiteral("wayvnc.log"));
@@ -149,18 +144,9 @@ QProcessEnvironment SwayDesktop::compositorEnvironment() const {
     return environment;
 }
 
-QProcessEnvironment SwayDesktop::clientEnvironment() const {
-    QProcessEnvironment environment = clientBaseEnvironment();
-    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
-    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
-    environment.insert(QStringLiteral("XDG_SESSION_DESKTOP"), QStringLiteral("sway"));
-    return environment;
-}
-
 QImage SwayDesktop::screenshot() {
     QProcessEnvironment environment = compositorEnvironment();
-    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandSocket());
     // Uncompressed: PNG's compression takes most of a screenshot's time.
     const std::optional<QByteArray> ppm =
         runProcess(QStringLiteral("grim"),

@@ -22,10 +22,10 @@ public:
         MachineDevices,
     };
 
-    explicit SwayDesktop(Input input = Input::VirtualDevices) : m_input(input) {}
+    explicit SwayDesktop(Input input = Input::VirtualDevices)
+        : WaylandDesktop({"sway", "sway"}), m_input(input) {}
 
     std::optional<QString> start(const DesktopOutput& output) override;
-    QProcessEnvironment clientEnvironment() const override;
     QImage screenshot() override;
     QImage emptyDesktop() override;
     void pointer(QPoint pixel, bool leftButtonDown) override;
@@ -46,7 +46,6 @@ private:
     std::optional<QByteArray> swaymsg(const QString& type);
 
     Input m_input;
-    QString m_socket; // the compositor's Wayland socket, an absolute path
     VncClient m_vnc;
     UinputPointer m_uinput;
 };

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -81,28 +82,31 @@ QString WaylandDesktop::logs() const {
     return all;
 }
 
-QProcessEnvironment WaylandDesktop::clientBaseEnvironment() const {
+QProcessEnvironment WaylandDesktop::clientEnvironment() const {
+    // The clients run as the test's user, with a runtime folder of their own.
     QProcessEnvironment environment = baseEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(kClientRuntime));
     environment.insert(QStringLiteral("HOME"), QDir::homePath());
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QLatin1String(m_names.current));
+    environment.insert(QStringLiteral("XDG_SESSION_DESKTOP"), QLatin1String(m_names.session));
     return environment;
 }
 
-QString WaylandDesktop::waitForWaylandSocket() const {
-    QString socket;
-    WaitUntil(
-        [&] {
+bool WaylandDesktop::waitForWaylandSocket() {
+    return WaitUntil(
+        [this] {
             const QDir folder(runtimeDir());
             for (const QString& name :
                  folder.entryList({QStringLiteral("wayland-*")}, QDir::System)) {
                 if (!name.endsWith(QStringLiteral(".lock"))) {
-                    socket = folder.filePath(name);
+                    m_socket = folder.filePath(name);
                 }
             }
-            return !socket.isEmpty();
+            return !m_socket.isEmpty();
         },
         kSocketDeadline);
-    return socket;
 }
 
 QString WaylandDesktop::path(const QString& name) const {
@@ -121,16 +125,21 @@ QProcessEnvironment WaylandDesktop::baseEnvironment() const {
     return environment;
 }
 
-bool WaylandDesktop::startProcess(const QString& program, const QStringList& arguments,
-                                  const QProcessEnvironment& environment, const QString& log,
-                                  bool asTestUser) {
+QProcess& WaylandDesktop::addProcess(const QProcessEnvironment& environment, bool asTestUser) {
     auto& process = *m_processes.emplace_back(std::make_unique<QProcess>());
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(runtimeDir());
+    prepareChild(process, asTestUser);
+    return process;
+}
+
+bool WaylandDesktop::startProcess(const QString& program, const QStringList& arguments,
+                                  const QProcessEnvironment& environment, const QString& log,
+                                  bool asTestUser) {
+    QProcess& process = addProcess(environment, asTestUser);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(path(log));
     process.setStandardInputFile(QProcess::nullDevice());
-    prepareChild(process, asTestUser);
     process.start(program, arguments);
     return process.waitForStarted();
 }
@@ -151,11 +160,16 @@ std::optional<QByteArray> WaylandDesktop::runProcess(const QString& program,
     return process.readAllStandardOutput();
 }
 
-QString MissingProgram(const QStringList& programs) {
+std::optional<QString> WaylandDesktop::prepare(const QString& name, const QStringList& programs) {
     for (const QString& program : programs) {
         if (QStandardPaths::findExecutable(program).isEmpty()) {
-            return program;
+            return QStringLiteral("%1 test skipped: %2 is not installed (scripts/install-deps)")
+                .arg(name, program);
         }
     }
-    return {};
+    if (!prepareFolders()) {
+        ADD_FAILURE() << "cannot prepare the desktop's folders";
+        return QStringLiteral("no folders");
+    }
+    return std::nullopt;
 }

@@ -35,6 +35,14 @@ struct DesktopOutput {
 
 class WaylandDesktop {
 public:
+    // The desktop's names as its session gives them to its programs: XDG_CURRENT_DESKTOP and
+    // XDG_SESSION_DESKTOP.
+    struct DesktopNames {
+        const char* current;
+        const char* session;
+    };
+
+    explicit WaylandDesktop(const DesktopNames& names) : m_names(names) {}
     virtual ~WaylandDesktop();
 
     // Starts the compositor, its input path and its screenshots. nullopt once it all runs;
@@ -44,7 +52,7 @@ public:
 
     // What a program needs in its environment to be a client of this desktop, set as the
     // desktop's session would set it.
-    virtual QProcessEnvironment clientEnvironment() const = 0;
+    virtual QProcessEnvironment clientEnvironment() const;
 
     // The whole output as it shows now, in output pixels; a null image when that failed.
     virtual QImage screenshot() = 0;
@@ -74,6 +82,9 @@ protected:
     bool startProcess(const QString& program, const QStringList& arguments,
                       const QProcessEnvironment& environment, const QString& log,
                       bool asTestUser = false);
+    // A process of the desktop's, not yet started, that runs in `environment` as startProcess()
+    // runs one; its channels are the caller's to set.
+    QProcess& addProcess(const QProcessEnvironment& environment, bool asTestUser = false);
     // Runs `program` as the desktop's user to its end; its standard output, or nullopt when
     // it failed.
     std::optional<QByteArray> runProcess(const QString& program, const QStringList& arguments,
@@ -82,15 +93,15 @@ protected:
     // An environment for the desktop's processes: the test's, without any display, with the
     // desktop's runtime folder.
     QProcessEnvironment baseEnvironment() const;
-    // The same for the desktop's clients, which run as the test's user with a runtime folder
-    // of their own.
-    QProcessEnvironment clientBaseEnvironment() const;
     QString runtimeDir() const { return path(QStringLiteral("runtime")); }
-    // Waits for the compositor's Wayland socket in the runtime folder; its absolute path, or
-    // an empty string when none came.
-    QString waitForWaylandSocket() const;
-    // Makes the desktop's runtime folder (owned by desktopUser()) and its clients'.
-    bool prepareFolders();
+    // Waits for the compositor's Wayland socket in the runtime folder; whether it came.
+    bool waitForWaylandSocket();
+    // The compositor's Wayland socket, an absolute path, once waitForWaylandSocket() found it.
+    const QString& waylandSocket() const { return m_socket; }
+    // Prepares the start of the desktop called `name` (in its messages), which runs
+    // `programs`: nullopt once they are all installed and the desktop's folders are made;
+    // else a line to skip with, or, after a test failure, what failed.
+    std::optional<QString> prepare(const QString& name, const QStringList& programs);
 
     // The user the compositor runs as: the test's own, or an unprivileged one where the test
     // runs as root (CI does), since some compositors refuse root.
@@ -102,13 +113,14 @@ protected:
     User desktopUser() const;
 
 private:
+    // Makes the desktop's runtime folder (owned by desktopUser()) and its clients'.
+    bool prepareFolders();
     // The desktop's processes run as desktopUser() (unless `asTestUser`) and end with the
     // test's process.
     void prepareChild(QProcess& process, bool asTestUser = false) const;
 
+    DesktopNames m_names;
     QTemporaryDir m_dir;
+    QString m_socket;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
-
-// The first of `programs` that is not installed, or an empty string.
-QString MissingProgram(const QStringList& programs);

@@ -6,6 +6,7 @@
 
 #include "ControlLookup.h"
 #include "DesktopView.h"
+#include "KWinDesktop.h"
 #include "MutterDesktop.h"
 #include "SimulatedKeypadProcess.h"
 #include "StatusBarText.h"
@@ -222,7 +223,8 @@ TEST_P(WaylandEndToEnd, ProgramsAKeyThroughNativeWindows) {
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandEndToEnd,
                          ::testing::Values(Scenario{"Sway", Make<SwayDesktop>, kScaleOne},
                                            Scenario{"SwayAtScale2", Make<SwayDesktop>, kScaleTwo},
-                                           Scenario{"Mutter", Make<MutterDesktop>, kScaleOne}),
+                                           Scenario{"Mutter", Make<MutterDesktop>, kScaleOne},
+                                           Scenario{"KWin", Make<KWinDesktop>, kScaleOne}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
