@@ -257,6 +257,10 @@ void CheckWorkingDirectory(const CommandLine& line, const CliSystem& system, Che
     for (const HeldSlotFolder::Note& note : folder.notes()) {
         checks.report(note.warning ? Severity::Warning : Severity::Ok, place + note.text, kExitOk);
     }
+    // The window program's Program saves first, which the record refuses.
+    if (const QString& record = folder.recovery().refusedRecord; !record.isEmpty()) {
+        checks.problem(place + record, kExitFailure);
+    }
     const QList<int> inUse = SlotsInUse();
     const qsizetype fileCount = inUse.size() * kSlotFilesPerSlot;
     QStringList withProblems;

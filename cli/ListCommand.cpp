@@ -81,5 +81,8 @@ int RunList(const CommandLine& line, CliSystem& system) {
     for (const HeldSlotFolder::Note& note : folder.notes()) {
         *system.out << (note.warning ? "warning: " : "note: ") << note.text << '\n';
     }
+    if (const QString& record = folder.recovery().refusedRecord; !record.isEmpty()) {
+        *system.out << "warning: " << record << '\n';
+    }
     return withProblems + unreadable == 0 ? kExitOk : kExitBadSlotFiles;
 }

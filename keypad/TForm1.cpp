@@ -72,7 +72,10 @@ TForm1::TForm1(SharedState& state, HidRoots roots, DeviceIo& io, const std::stri
     // The wait fits the legends to their captions, which showing the window would do after it.
     SleepAfterDoing(kKeypadStartupWaitMs, [this] { SettleControls(); });
     // A save that a crash cut short is completed, or undone, before any slot is read.
-    RecoverSlotFolder(m_state.AppPath);
+    if (const SlotRecovery recovery = RecoverSlotFolder(m_state.AppPath);
+        !recovery.refusedRecord.isEmpty()) {
+        CurrentErrorDisplay().showError(recovery.refusedRecord);
+    }
     Load_Key();
 }
 

@@ -19,9 +19,10 @@
 // programming transfer, and the hidden box that catches the keypad's acknowledgement keys.
 //
 // Construction captures the working directory as AppPath, recovers its slot folder from a save
-// cut short (RecoverSlotFolder) and refreshes the keypad picture from the slot files; a slot
-// file that cannot be read or a save that cannot be completed makes the constructor throw
-// (FileOpenError, FileCreateError). The state and the device access are shared, not owned, and
+// cut short (RecoverSlotFolder), showing in the error display why a recovery record it does not
+// trust is left alone, and refreshes the keypad picture from the slot files; a slot file that
+// cannot be read or a save that cannot be completed makes the constructor throw (FileOpenError,
+// FileCreateError). The state and the device access are shared, not owned, and
 // must outlive the window. The window watches the hidraw nodes below the device roots for plug
 // and unplug events (OpenHotplugWatcher, with `udevControl` telling whether udev runs); without
 // them the timer's periodic search alone finds the keypad.

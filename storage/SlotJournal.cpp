@@ -1,10 +1,12 @@
 #include "storage/SlotJournal.h"
 
 #include "platform/Errors.h"
+#include "storage/SlotFiles.h"
 #include "storage/UnconfirmedSlots.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <optional>
 #include <sys/stat.h>
@@ -18,7 +20,8 @@ const QByteArray kRecordHeader = "padprog-intent 1";
 const QByteArray kSlotTag = "slot ";
 const QByteArray kFileTag = "file ";
 const QByteArray kEndTag = "end ";
-constexpr int kFileFields = 4; // temporary, target, size, hash
+constexpr int kFileFields = 4;        // temporary, target, size, hash
+constexpr qsizetype kHashDigits = 64; // SHA-256 in hexadecimal
 
 bool isAsciiDigit(char c) {
     return c >= '0' && c <= '9';
@@ -70,6 +73,21 @@ bool exists(const FilePath& file) {
     return lstat(file.bytes().constData(), &status) == 0 || errno != ENOENT;
 }
 
+// A regular file itself, not a symbolic link to one: as this program's own files are.
+bool isPlainFile(const FilePath& file) {
+    struct stat status {};
+    return lstat(file.bytes().constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The names of the slot's files in the slot folder, KeyCode, KeyNum, LineBuf.
+std::array<QByteArray, kSlotFiles.size()> slotFileNames(const AnsiString& appPath, int slot) {
+    std::array<QByteArray, kSlotFiles.size()> names;
+    for (std::size_t i = 0; i < kSlotFiles.size(); ++i) {
+        names[i] = baseNameOf(SlotFilePath(appPath, kSlotFiles[i], slot).bytes());
+    }
+    return names;
+}
+
 // One file of a save, as the intent record names it (names in the slot folder).
 struct IntentFile {
     QByteArray temporary;
@@ -95,38 +113,122 @@ QByteArray encodeIntent(int slot, const std::vector<StagedFile>& staged) {
     return text + kEndTag + hashOf(text) + '\n';
 }
 
-// The record's content, when it is whole.
-std::optional<Intent> decodeIntent(const QByteArray& bytes) {
+// What the record holds: the save to complete, when it is a whole record of a save of this
+// program's; why it is not one (`refusal`), when it is whole but names what no save of this
+// program's would; neither, when it was cut short while it was written.
+struct RecordReading {
+    std::optional<Intent> intent;
+    QString refusal;
+};
+
+const QString& notOurForm() {
+    static const QString reason = QStringLiteral("it is not in the form padprog writes");
+    return reason;
+}
+
+// A name for a message: what is not plain text or could mislead (a line break) percent-encoded.
+QString shownName(const QByteArray& name) {
+    return QString::fromLatin1(name.toPercentEncoding("/ !#$&'()*+,:;=?@[]"));
+}
+
+bool isDecimal(const QByteArray& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isAsciiDigit) &&
+           (text.size() == 1 || text[0] != '0');
+}
+
+// A name that stands for a file in the slot folder itself, and nowhere else.
+bool isPlainName(const QByteArray& name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
+           !name.contains('\0');
+}
+
+// Why `file` is no file of a save of slot `slot`, whose files are `slotNames`; empty when it is
+// one. `named` collects the targets named so far.
+QString fileRefusal(const IntentFile& file, int slot,
+                    const std::array<QByteArray, kSlotFiles.size()>& slotNames,
+                    QList<QByteArray>& named) {
+    for (const QByteArray& name : {file.temporary, file.target}) {
+        if (!isPlainName(name)) {
+            return QStringLiteral("it names \"%1\", which is not a file in the slot folder")
+                .arg(shownName(name));
+        }
+    }
+    if (std::find(slotNames.begin(), slotNames.end(), file.target) == slotNames.end()) {
+        return QStringLiteral("it names \"%1\", which is not a file of key slot %2")
+            .arg(shownName(file.target), QString::number(slot));
+    }
+    if (named.contains(file.target)) {
+        return QStringLiteral("it names \"%1\" twice").arg(shownName(file.target));
+    }
+    named << file.target;
+    if (TemporaryFileTarget(file.temporary) != file.target) {
+        return QStringLiteral("it names \"%1\" as the new content of \"%2\", which is not a "
+                              "temporary file of padprog's for it")
+            .arg(shownName(file.temporary), shownName(file.target));
+    }
+    return {};
+}
+
+RecordReading decodeIntent(const QByteArray& bytes, const AnsiString& appPath) {
     if (!bytes.endsWith('\n')) {
-        return std::nullopt;
+        return {};
     }
     const qsizetype lastLine = bytes.lastIndexOf('\n', bytes.size() - 2) + 1;
     const QByteArray body = bytes.left(lastLine);
     if (bytes.mid(lastLine).chopped(1) != kEndTag + hashOf(body)) {
-        return std::nullopt;
+        return {};
     }
+    // Whole: from here on, what does not fit is refused, never passed over.
+    const RecordReading foreign{std::nullopt, notOurForm()};
     QList<QByteArray> lines = body.split('\n');
     lines.removeLast(); // after the body's last line break
-    if (lines.size() < 2 || lines[0] != kRecordHeader || !lines[1].startsWith(kSlotTag)) {
-        return std::nullopt;
+    if (lines.size() < 3 || lines.size() > 2 + qsizetype{kSlotFiles.size()} ||
+        lines[0] != kRecordHeader || !lines[1].startsWith(kSlotTag) ||
+        !isDecimal(lines[1].mid(kSlotTag.size()))) {
+        return foreign;
     }
     Intent intent;
     bool number = false;
     intent.slot = lines[1].mid(kSlotTag.size()).toInt(&number);
-    for (qsizetype i = 2; number && i < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].mid(kFileTag.size()).split(' ');
-        if (!lines[i].startsWith(kFileTag) || fields.size() != kFileFields) {
-            return std::nullopt;
-        }
-        intent.files.push_back({QByteArray::fromPercentEncoding(fields[0]),
-                                QByteArray::fromPercentEncoding(fields[1]),
-                                fields[2].toLongLong(&number), fields[3]});
+    if (!number) {
+        return foreign;
     }
-    return number ? std::optional(intent) : std::nullopt;
+    const std::array<QByteArray, kSlotFiles.size()> slotNames = slotFileNames(appPath, intent.slot);
+    QList<QByteArray> named;
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].mid(kFileTag.size()).split(' ');
+        if (!lines[i].startsWith(kFileTag) || fields.size() != kFileFields ||
+            !isDecimal(fields[2]) || fields[3].size() != kHashDigits) {
+            return foreign;
+        }
+        const IntentFile file{QByteArray::fromPercentEncoding(fields[0]),
+                              QByteArray::fromPercentEncoding(fields[1]),
+                              fields[2].toLongLong(&number), fields[3]};
+        if (!number) {
+            return foreign;
+        }
+        if (QString refusal = fileRefusal(file, intent.slot, slotNames, named);
+            !refusal.isEmpty()) {
+            return {std::nullopt, refusal};
+        }
+        intent.files.push_back(file);
+    }
+    return {intent, {}};
+}
+
+// Reads the record at `record`: one that is not a regular file itself (a symbolic link, a
+// folder) is refused unread. Throws FileOpenError when it cannot be read.
+RecordReading readRecord(const FilePath& record, const AnsiString& appPath) {
+    struct stat status {};
+    if (lstat(record.bytes().constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        return {std::nullopt, S_ISLNK(status.st_mode) ? QStringLiteral("it is a symbolic link")
+                                                      : QStringLiteral("it is not a regular file")};
+    }
+    return decodeIntent(ReadFileContent(record), appPath);
 }
 
 bool holdsContent(const FilePath& file, const IntentFile& expected) {
-    if (!exists(file)) {
+    if (!isPlainFile(file)) {
         return false;
     }
     try {
@@ -205,9 +307,18 @@ SlotRecovery RecoverSlotFolder(const AnsiString& appPath) {
     const SlotFolderLock lock(appPath);
     const FilePath record = FilePathOf(appPath, kIntentRecord);
     if (exists(record)) {
+        const RecordReading reading = readRecord(record, appPath);
+        if (!reading.refusal.isEmpty()) {
+            recovery.refusedRecord =
+                QStringLiteral("\"%1\" is not a record of a save that padprog began: %2. It was "
+                               "left as it is and nothing was recovered, and no slot is saved "
+                               "while it is there. Look at it, and remove it if it is of no use.")
+                    .arg(record.text(), reading.refusal);
+            return recovery;
+        }
         // A record cut short was being written: no file had been renamed yet.
-        if (const std::optional<Intent> intent = decodeIntent(ReadFileContent(record))) {
-            finishSave(folder, appPath, *intent, recovery);
+        if (reading.intent) {
+            finishSave(folder, appPath, *reading.intent, recovery);
         }
         RemoveFileDurably(record);
     }
@@ -217,11 +328,21 @@ SlotRecovery RecoverSlotFolder(const AnsiString& appPath) {
 
 void SaveSlotFiles(const AnsiString& appPath, int slot, std::span<const FileContent> files) {
     const SlotFolderLock lock(appPath);
-    RecoverSlotFolder(appPath);
+    if (const SlotRecovery recovery = RecoverSlotFolder(appPath);
+        !recovery.refusedRecord.isEmpty()) {
+        throw FileCreateError(QStringLiteral("Key slot %1 was not saved. %2")
+                                  .arg(QString::number(slot), recovery.refusedRecord));
+    }
     FileReplace replace(files);
     const std::optional<FolderIdentity> folder = IdentifyFolder(slotFolder(appPath));
-    const std::vector<StagedFile> staged =
-        folder ? replace.stagedIn(*folder) : std::vector<StagedFile>{};
+    std::vector<StagedFile> staged = folder ? replace.stagedIn(*folder) : std::vector<StagedFile>{};
+    // Recovery takes only the slot's own files: one that is a symbolic link to another file of
+    // the folder is written outside the record.
+    const std::array<QByteArray, kSlotFiles.size()> slotNames = slotFileNames(appPath, slot);
+    std::erase_if(staged, [&](const StagedFile& file) {
+        return std::find(slotNames.begin(), slotNames.end(), baseNameOf(file.target)) ==
+               slotNames.end();
+    });
     const FilePath record = FilePathOf(appPath, kIntentRecord);
     try {
         if (!staged.empty()) {

@@ -19,9 +19,17 @@
 // Then every temporary file of a save or of the record of unconfirmed slots that no record
 // names is removed. Nothing else is ever touched.
 //
+// A record comes from the working directory, which may have been copied from elsewhere, so it
+// is trusted only as far as a save of this program's could have written it: each name in it
+// plain (no folder), each file replaced one of the files of the slot it names, each temporary
+// file named for the file it replaces. Any other whole record, or a record that is not a
+// regular file, is reported and left alone with everything else in the folder; saves are
+// refused while it is there, so that it is never overwritten unread.
+//
 // Not crash-safe, as a plain write is not (the save writes them as before, outside the
 // record): a slot file with other hard links and one in a folder that takes no new file (both
-// written in place), and one that is a symbolic link to a file in another folder.
+// written in place), and one that is a symbolic link to a file in another folder or to another
+// file of the slot folder.
 
 #include "platform/FileReplace.h"
 #include "platform/FolderLock.h"
@@ -54,15 +62,20 @@ struct SlotRecovery {
     QStringList earlierTemporary; // files named as the temporary files of earlier versions
                                   // ("KeyCode8.txt.a1B2c3"), which may be the user's own:
                                   // left alone (paths)
+    // A record that is not one of this program's saves, for the user: it names the record,
+    // says why and what to do. Nothing was recovered then. Empty when there is none.
+    QString refusedRecord;
 };
 
 // Recovers the slot folder below `appPath` as described above, holding its lock. A missing
-// folder holds nothing to recover. Throws FileCreateError when a save cannot be completed
-// (naming the file), FileOpenError when the record cannot be read, FolderBusyError.
+// folder holds nothing to recover; a record that is refused is in the result. Throws
+// FileCreateError when a save cannot be completed (naming the file), FileOpenError when the
+// record cannot be read, FolderBusyError.
 SlotRecovery RecoverSlotFolder(const AnsiString& appPath);
 
 // Saves `files` (the new contents of slot `slot`'s files, in log/ below `appPath`) as
 // described above, recovering the folder first. A failure before the renames leaves the slot
 // and its mark as they were; one while renaming (which hardly happens) leaves the record for
-// the next recovery. Throws FileCreateError naming the file, FolderBusyError.
+// the next recovery. Throws FileCreateError naming the file, or the refused record that keeps
+// the slot from being saved; FolderBusyError.
 void SaveSlotFiles(const AnsiString& appPath, int slot, std::span<const FileContent> files);

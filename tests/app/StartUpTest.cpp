@@ -4,6 +4,8 @@
 #include "ProgramFixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <unistd.h>
 
 namespace {
 
@@ -31,4 +33,24 @@ TEST_F(ProgramTest, AClickBeforeTheEditorIsCreatedFindsItCreated) {
     ASSERT_NE(state().Form2, nullptr);
     EXPECT_TRUE(editor().Visible());
     EXPECT_FALSE(keypad().Visible());
+}
+
+// A recovery record that is no save of padprog's (here a link to the user's own file) is shown
+// at start and left alone; the window opens all the same.
+TEST(StartUpRecordTest, ARecordThatIsNotPadprogsIsShownAndLeftAlone) {
+    PreparedWorkDir dir;
+    writeFileBytes(dir.file("notes.txt"), "the user's own\n");
+    ASSERT_EQ(symlink("../notes.txt", QFile::encodeName(dir.slotFile(".padprog-intent"))), 0);
+    QTemporaryDir devices;
+    HidFixtureTree tree(devices.path().toStdString());
+    PosixDeviceIo io;
+    RecordingErrorDisplay errors;
+    Program program(tree.roots(), io);
+    ASSERT_TRUE(program.start());
+    ASSERT_EQ(errors.messages().size(), 1);
+    EXPECT_TRUE(errors.messages()[0].startsWith("\"" + dir.slotFile(".padprog-intent") +
+                                                "\" is not a record of a save that padprog began"))
+        << errors.messages()[0].toStdString();
+    EXPECT_TRUE(QFile::exists(dir.slotFile(".padprog-intent")));
+    EXPECT_EQ(readFileBytes(dir.file("notes.txt")), "the user's own\n");
 }

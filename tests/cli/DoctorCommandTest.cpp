@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +209,22 @@ TEST_F(DoctorCommandTest, ReportsWhatSavesCutShortLeftAndWhatTheKeypadLacks) {
                            "warning " + place +
                                "2 slot(s) saved but not on the keypad yet (8, 41); \"padprog-cli "
                                "program --unconfirmed\" sends them"}));
+}
+
+// A recovery record that is no save of padprog's (here a link to the user's own file) keeps
+// the window program from saving: a problem, left alone.
+TEST_F(DoctorCommandTest, ARecordThatIsNotPadprogsIsAProblem) {
+    plugKeypad();
+    installRule("/etc/udev/rules.d");
+    writeFileBytes(m_dir.file("notes.txt"), "the user's own\n");
+    ASSERT_EQ(symlink("../notes.txt", QFile::encodeName(m_dir.slotFile(".padprog-intent"))), 0);
+    const CliRun result = run({"doctor"});
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_TRUE(result.outLines()[6].startsWith(
+        "problem working directory " + m_dir.path() + ": \"" + m_dir.slotFile(".padprog-intent") +
+        "\" is not a record of a save that padprog began: it is a symbolic link."))
+        << result.out.toStdString();
+    EXPECT_TRUE(QFile::exists(m_dir.slotFile(".padprog-intent")));
 }
 
 TEST_F(DoctorCommandTest, MissingSlotFilesAreBadSlotFiles) {

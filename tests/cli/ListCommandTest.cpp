@@ -3,6 +3,7 @@
 #include "storage/UnconfirmedSlots.h"
 
 #include <QFile>
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +75,20 @@ TEST_F(ListCommandTest, AFreshWorkingDirectoryListsBlankSlotsInTheDefaultPlace) 
     EXPECT_EQ(result.status, kExitOk);
     EXPECT_EQ(result.outLines().last(),
               "26 slots: 0 hold a macro, 0 with problems, 0 that cannot be read");
+}
+
+// A recovery record that is no save of padprog's (here a link to the user's own file) is
+// reported and left alone.
+TEST_F(ListCommandTest, ReportsARecordThatIsNotPadprogsAndLeavesItAlone) {
+    writeFileBytes(m_dir.file("notes.txt"), "the user's own\n");
+    ASSERT_EQ(symlink("../notes.txt", QFile::encodeName(m_dir.slotFile(".padprog-intent"))), 0);
+    const CliRun result = run({"list"});
+    EXPECT_EQ(result.status, kExitOk);
+    EXPECT_TRUE(result.outLines().last().startsWith(
+        "warning: \"" + m_dir.slotFile(".padprog-intent") +
+        "\" is not a record of a save that padprog began: it is a symbolic link."))
+        << result.out.toStdString();
+    EXPECT_TRUE(QFile::exists(m_dir.slotFile(".padprog-intent")));
 }
 
 TEST_F(ListCommandTest, AFolderWithoutSlotFilesIsNoWorkingDirectory) {

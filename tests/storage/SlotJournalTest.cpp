@@ -5,11 +5,17 @@
 
 #include "TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/file.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -60,6 +66,39 @@ protected:
 
     PreparedWorkDir m_dir;
 };
+
+QByteArray sha256(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// A whole recovery record, as a save writes one: the header, the slot, a line per file (its
+// temporary file and the file it replaces, percent-encoded, and the new content's size and
+// hash), `extra` lines, and the hash of all before it.
+QByteArray intentRecord(int slot, const QList<std::pair<QByteArray, QByteArray>>& files,
+                        const QByteArray& content, const QByteArray& extra = {}) {
+    QByteArray text = "padprog-intent 1\nslot " + QByteArray::number(slot) + '\n';
+    for (const auto& [temporary, target] : files) {
+        text += "file " + temporary.toPercentEncoding() + ' ' + target.toPercentEncoding() + ' ' +
+                QByteArray::number(content.size()) + ' ' + sha256(content) + '\n';
+    }
+    text += extra;
+    return text + "end " + sha256(text) + '\n';
+}
+
+// Every entry below `root` with its content (a folder as such, a symbolic link as its target),
+// links not followed.
+std::map<QString, QByteArray> everythingBelow(const QString& root) {
+    std::map<QString, QByteArray> entries;
+    QDirIterator found(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        const QFileInfo entry(found.next());
+        entries[entry.filePath()] = entry.isSymLink() ? "link to " + entry.symLinkTarget().toUtf8()
+                                    : entry.isDir()   ? QByteArray("folder")
+                                                      : readFileBytes(entry.filePath());
+    }
+    return entries;
+}
 
 } // namespace
 
@@ -178,4 +217,88 @@ TEST_F(SlotJournalTest, TheRecordOfUnconfirmedSlotsGoesWhenAllAreConfirmed) {
     ConfirmSlot(appPath(), 41);
     EXPECT_FALSE(QFile::exists(record));
     EXPECT_TRUE(UnconfirmedSlots(appPath()).isEmpty());
+}
+
+// A record that names anything but the files of its own slot in the slot folder and their
+// temporary files is no record of a save of this program's, whatever its own hash says: it is
+// reported and left alone with everything else, also when log/ is a link to a folder elsewhere,
+// and no slot is saved while it is there.
+TEST(SlotJournalRecordTest, RecoveryActsOnlyOnARecordOfItsOwnSlotsFiles) {
+    const QByteArray newContent = "Shift+Q\r\n";
+    const QByteArray own = ".padprog-KeyCode8.txt.a1B2c3";
+    struct RecordCase {
+        const char* name;
+        QList<std::pair<QByteArray, QByteArray>> files; // temporary, target; an empty target
+                                                        // stands for the victim's whole path
+        QByteArray extra;                               // lines of another form
+        bool recordIsALink = false;
+    };
+    const RecordCase cases[] = {
+        {"a target outside the folder", {{own, "../outside/victim.txt"}}, {}},
+        {"a temporary file outside the folder", {{"../outside/victim.txt", "KeyCode8.txt"}}, {}},
+        {"an absolute path", {{own, {}}}, {}},
+        {"another slot's file",
+         {{own, "KeyCode8.txt"}, {".padprog-KeyCode9.txt.a1B2c3", "KeyCode9.txt"}},
+         {}},
+        {"a file of the user's as the new content", {{"notes.txt", "KeyCode8.txt"}}, {}},
+        {"a temporary file of another file", {{".padprog-KeyNum8.txt.a1B2c3", "KeyCode8.txt"}}, {}},
+        {"a whole record of another form", {{own, "KeyCode8.txt"}}, "file x y\n"},
+        {"a record that is a symbolic link", {{own, "KeyCode8.txt"}}, {}, true},
+    };
+    for (const bool linkedLog : {false, true}) {
+        for (const RecordCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (linkedLog ? ", log/ a link" : ""));
+            PreparedWorkDir dir;
+            if (linkedLog) {
+                ASSERT_TRUE(QDir().mkpath(dir.file("elsewhere")));
+                ASSERT_TRUE(QDir().rename(dir.file("log"), dir.file("elsewhere/log")));
+                ASSERT_EQ(symlink("elsewhere/log", QFile::encodeName(dir.file("log"))), 0);
+            }
+            const QString folder = dir.file(linkedLog ? "elsewhere/log" : "log");
+            const QString victim = QDir::cleanPath(folder + "/../outside/victim.txt");
+            writeFileBytes(victim, "the user's own\n");
+            // Holds what the record names, as a temporary file would.
+            writeFileBytes(folder + "/notes.txt", newContent);
+            QList<std::pair<QByteArray, QByteArray>> files = c.files;
+            for (auto& [temporary, target] : files) {
+                if (target.isEmpty()) {
+                    target = QFile::encodeName(victim);
+                }
+                if (temporary.startsWith(".padprog-")) {
+                    writeFileBytes(folder + '/' + temporary, newContent);
+                }
+            }
+            const QByteArray record = intentRecord(8, files, newContent, c.extra);
+            if (c.recordIsALink) {
+                writeFileBytes(dir.file("outside/record"), record);
+                ASSERT_EQ(symlink(QFile::encodeName(dir.file("outside/record")),
+                                  QFile::encodeName(folder + "/.padprog-intent")),
+                          0);
+            } else {
+                writeFileBytes(folder + "/.padprog-intent", record);
+            }
+            const AnsiString appPath = dir.path().toStdString();
+            const std::map<QString, QByteArray> before = everythingBelow(dir.path());
+
+            SlotRecovery recovery;
+            ASSERT_NO_THROW(recovery = RecoverSlotFolder(appPath));
+            EXPECT_TRUE(recovery.refusedRecord.contains(dir.slotFile(".padprog-intent")))
+                << recovery.refusedRecord.toStdString();
+            EXPECT_TRUE(recovery.completed.isEmpty() && recovery.undone.isEmpty() &&
+                        recovery.removed.isEmpty());
+            EXPECT_TRUE(everythingBelow(dir.path()) == before);
+            TStrings keyCode, keyNum, lineBuf;
+            keyCode.Assign({"q"});
+            keyNum.Assign({"0,20"});
+            lineBuf.Assign({"1"});
+            try {
+                WriteSlot(appPath, 8, keyCode, keyNum, lineBuf);
+                ADD_FAILURE() << "the slot was saved over the record";
+            } catch (const FileCreateError& error) {
+                EXPECT_TRUE(error.message().contains(dir.slotFile(".padprog-intent")))
+                    << error.what();
+            }
+            EXPECT_TRUE(everythingBelow(dir.path()) == before);
+        }
+    }
 }
