@@ -14,22 +14,12 @@
 
 namespace {
 
-// The slot as the window program opens it: its first display segments, its strokes, and the
-// encoding each file was read in.
-MacroSlot MacroSlotOf(const SlotContent& content) {
-    MacroSlot slot;
-    slot.slot = content.slot;
-    slot.encodings = content.encodings;
-    slot.text = content.keyCode.mid(0, kMaxSegments);
-    slot.strokes = content.strokes;
-    return slot;
-}
-
 // What export read: the document, and what it found wrong.
 struct ExportReading {
     MacroDocument document;
     QStringList warnings; // slots written as the window program opens them
     QStringList errors;   // slots that cannot be written
+    bool exact = true;    // import gives back every file byte for byte
 };
 
 ExportReading ReadSlots(const CommandLine& line, const AnsiString& appPath) {
@@ -41,15 +31,22 @@ ExportReading ReadSlots(const CommandLine& line, const AnsiString& appPath) {
             reading.errors << (content.readable() ? content.unsendable : content.unreadable);
             continue;
         }
-        const MacroSlot macro = MacroSlotOf(content);
+        QByteArray keyCodeFile;
+        try {
+            keyCodeFile = ReadFileContent(SlotFilePath(appPath, SlotFile::KeyCode, slot));
+        } catch (const FileOpenError&) {
+            // Read a moment ago: FilesUnlike below names it.
+        }
+        const MacroSlot macro = MacroSlotOf(content, keyCodeFile);
         const QList<SlotFile> unlike = FilesUnlike(macro, appPath);
         for (const SlotFile file : unlike) {
             reading.warnings << QStringLiteral("\"%1\" is not as padprog writes what it holds "
-                                               "(line ends, the form of a number, text that "
-                                               "does not decode); import writes it as padprog "
-                                               "would")
+                                               "(line ends, the form of a number, lines that do "
+                                               "not fit together); import writes it as padprog "
+                                               "would, not byte for byte")
                                     .arg(SlotFilePath(appPath, file, slot).text());
         }
+        reading.exact = reading.exact && unlike.isEmpty();
         const bool emptyFiles =
             unlike.isEmpty() &&
             std::all_of(kSlotFiles.begin(), kSlotFiles.end(),
@@ -102,10 +99,23 @@ int RunExport(const CommandLine& line, CliSystem& system) {
         *system.err << name << ": warning: " << warning << '\n';
     }
     const QByteArray bytes = WriteMacroDocument(reading.document);
+    // A slot padprog flags is written, and import refuses it.
+    const std::variant<MacroDocument, DocumentProblem> again = ReadMacroDocument(bytes);
+    if (const DocumentProblem* problem = std::get_if<DocumentProblem>(&again)) {
+        *system.err << name << ": warning: import would refuse this document, on line "
+                    << problem->line << ", column " << problem->column << ": " << problem->message
+                    << '\n';
+    }
+    const bool exact = reading.exact && std::holds_alternative<MacroDocument>(again);
+    if (!exact) {
+        *system.err << name << ": the document does not give back every slot file byte for "
+                    << "byte (see the warnings); padprog-cli list shows the slots' problems\n";
+    }
+    const int status = exact ? kExitOk : kExitBadSlotFiles;
     if (line.output.isEmpty()) {
         system.out->flush();
         *system.out << QString::fromUtf8(bytes);
-        return kExitOk;
+        return status;
     }
     try {
         ReplaceFileContent(FilePath(QFile::encodeName(line.output)), bytes);
@@ -113,5 +123,5 @@ int RunExport(const CommandLine& line, CliSystem& system) {
         *system.err << name << ": " << error.message() << '\n';
         return kExitFailure;
     }
-    return kExitOk;
+    return status;
 }

@@ -8,10 +8,12 @@
 #include "platform/Errors.h"
 #include "platform/FileReplace.h"
 #include "storage/SlotContent.h"
+#include "storage/SlotJournal.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <vector>
 
 namespace {
 
@@ -79,15 +81,13 @@ int WriteSlots(const MacroDocument& document, const AnsiString& appPath, const Q
     QList<int> written;
     for (std::size_t i = 0; i < document.macros.size(); ++i) {
         const MacroSlot& slot = document.macros[i];
-        TStrings keyCode, keyNum, lineBuf;
-        for (const auto& [file, list] :
-             {std::pair{SlotFile::KeyCode, &keyCode}, std::pair{SlotFile::KeyNum, &keyNum},
-              std::pair{SlotFile::LineBuf, &lineBuf}}) {
-            list->Assign(slot.linesOf(file));
-            list->setEncoding(slot.encodingOf(file));
+        std::vector<FileContent> files;
+        for (const SlotFile file : kSlotFiles) {
+            files.push_back({SlotFilePath(appPath, file, slot.slot), slot.bytesOf(file)});
         }
         try {
-            WriteSlot(appPath, slot.slot, keyCode, keyNum, lineBuf);
+            // As WriteSlot saves the program button's lists, with the lines kept as bytes.
+            SaveSlotFiles(appPath, slot.slot, files);
         } catch (const PlatformError& error) {
             QList<int> notWritten;
             for (std::size_t rest = i; rest < document.macros.size(); ++rest) {

@@ -10,12 +10,14 @@
 #include "platform/AnsiCodec.h"
 #include "platform/Errors.h"
 #include "platform/FileReplace.h"
+#include "platform/RunTime.h"
 
 #include <QStringDecoder>
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -226,10 +228,9 @@ const std::vector<YamlNode>& itemsOf(const YamlNode& node, const QString& what) 
     return node.items;
 }
 
-// A decimal number without sign or padding, as the format and slot fields are written.
-std::optional<int> numberOf(const std::string& text) {
-    constexpr std::size_t kMaxDigits = 4;
-    if (text.empty() || text.size() > kMaxDigits || (text.size() > 1 && text[0] == '0') ||
+// A decimal number without sign or padding, as the format, slot and length fields are written.
+std::optional<int> numberOf(const std::string& text, std::size_t maxDigits = 4) {
+    if (text.empty() || text.size() > maxDigits || (text.size() > 1 && text[0] == '0') ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
@@ -277,6 +278,16 @@ int slotNumberOf(const YamlNode& node) {
     return *slot;
 }
 
+// The first noncharacter of `text`, which the YAML writer would put U+FFFD in place of.
+std::optional<char32_t> noncharacterIn(const QString& text) {
+    for (const char32_t character : text.toUcs4()) {
+        if (QChar::isNonCharacter(character)) {
+            return character;
+        }
+    }
+    return std::nullopt;
+}
+
 QString textLineOf(const YamlNode& node) {
     if (node.kind != YamlNode::Kind::Scalar) {
         throw Refusal{node.mark, QStringLiteral("a text line is one string; write it in double "
@@ -291,17 +302,46 @@ QString textLineOf(const YamlNode& node) {
         throw Refusal{node.mark, QStringLiteral("a text line cannot hold a line break; each "
                                                 "line is an item of its own")};
     }
-    // The YAML writer puts U+FFFD in place of a noncharacter, so export could not give it back.
-    for (const char32_t character : line.toUcs4()) {
-        if (QChar::isNonCharacter(character)) {
-            throw Refusal{node.mark,
-                          QStringLiteral("the text holds U+%1, a noncharacter, which export "
-                                         "cannot write back as it is")
-                              .arg(QString::number(character, 16)
-                                       .toUpper()
-                                       .rightJustified(4, QLatin1Char('0')))};
-        }
+    if (const std::optional<char32_t> character = noncharacterIn(line)) {
+        throw Refusal{
+            node.mark,
+            QStringLiteral("the text holds U+%1, a noncharacter, which export cannot "
+                           "write back as it is")
+                .arg(
+                    QString::number(*character, 16).toUpper().rightJustified(4, QLatin1Char('0')))};
     }
+    return line;
+}
+
+// A line of a document is at most a mebibyte long: its length has at most seven digits.
+constexpr std::size_t kMaxLengthDigits = 7;
+
+// A text line kept as its bytes: {bytes: "83 41", length: 1}.
+KeptLine keptLineOf(const YamlNode& node) {
+    const Fields fields(node, QStringLiteral("a line kept as its bytes"), {"bytes", "length"});
+    const YamlNode& bytesNode = fields.required("bytes");
+    std::string digits = scalarOf(bytesNode, QStringLiteral("its bytes"));
+    digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
+    if (digits.size() % 2 != 0 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        })) {
+        throw Refusal{bytesNode.mark, QStringLiteral("\"%1\" is not bytes in hex, two digits a "
+                                                     "byte, such as \"83 41\"")
+                                          .arg(fromStd(bytesNode.value))};
+    }
+    KeptLine line;
+    line.bytes = QByteArray::fromHex(QByteArray::fromStdString(digits));
+    const YamlNode& lengthNode = fields.required("length");
+    const std::optional<int> length =
+        numberOf(scalarOf(lengthNode, QStringLiteral("a length")), kMaxLengthDigits);
+    // Each character takes at least a byte.
+    if (!length || *length > line.bytes.size()) {
+        throw Refusal{lengthNode.mark, QStringLiteral("the length of a line is its number of "
+                                                      "characters, from 0 to its number of "
+                                                      "bytes (%1)")
+                                           .arg(line.bytes.size())};
+    }
+    line.length = *length;
     return line;
 }
 
@@ -348,31 +388,62 @@ bool isAscii(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
+// Where the parts of a slot stand in the document, to name them in a refusal.
+struct SlotSources {
+    const YamlNode& slot;
+    const YamlNode* text;               // nullptr when the slot gives no text
+    const YamlNode& strokes;            // the list
+    std::vector<const YamlNode*> lines; // each text line's item, or the stroke it was made from
+};
+
 // Each file must come back from its bytes as the lines it was written from, in the same
-// encoding: an encoding that cannot hold a character, or a first line that would read as a
-// byte-order mark, is refused at that line.
-void checkWritable(const MacroSlot& slot, const YamlNode& slotNode,
-                   const std::vector<const YamlNode*>& lineSources) {
+// encoding, and the kept lines as their bytes: an encoding that cannot hold a character, a
+// first line that would read as a byte-order mark, or kept bytes that are not one whole line
+// are refused at that line. The kept lines take their text from what is read back.
+void readBack(MacroSlot& slot, const SlotSources& sources) {
     for (const SlotFile file : kSlotFiles) {
         const QStringList lines = slot.linesOf(file);
-        TextEncoding readBack = TextEncoding::Ansi;
-        const QStringList again =
-            TStrings::SplitLines(TStrings::DecodeFileText(slot.bytesOf(file), readBack));
-        if (again == lines && readBack == slot.encodingOf(file)) {
-            continue;
+        const QByteArray bytes = slot.bytesOf(file);
+        TextEncoding encoding = TextEncoding::Ansi;
+        const QStringList again = TStrings::SplitLines(TStrings::DecodeFileText(bytes, encoding));
+        const QList<QByteArray> lineBytes = TStrings::LineBytes(bytes, encoding);
+        const bool keeps = file == SlotFile::KeyCode;
+        qsizetype index = 0;
+        const auto comesBack = [&] {
+            const auto kept = keeps ? slot.kept.find(index) : slot.kept.end();
+            return kept != slot.kept.end() ? lineBytes[index] == kept->second.bytes
+                                           : again[index] == lines[index];
+        };
+        if (encoding == slot.encodingOf(file)) {
+            while (index < std::min(again.size(), lineBytes.size()) && comesBack()) {
+                ++index;
+            }
+            if (index == lines.size() && again.size() == index && lineBytes.size() == index) {
+                if (keeps) {
+                    for (const auto& kept : slot.kept) {
+                        slot.text[kept.first] = again[kept.first];
+                    }
+                }
+                continue;
+            }
         }
-        const auto differs = std::mismatch(lines.begin(), lines.end(), again.begin(), again.end());
-        const auto index = static_cast<std::size_t>(differs.first - lines.begin());
-        const bool onTextLine = file == SlotFile::KeyCode && index < lineSources.size();
-        const QString encoding =
+        const auto at = static_cast<std::size_t>(index);
+        const bool onTextLine = keeps && at < sources.lines.size();
+        const QString encodingName =
             slot.encodingOf(file) == TextEncoding::Ansi
                 ? QStringLiteral("the code page %1").arg(QLatin1String(AnsiCodec::codePageName()))
                 : QLatin1String(nameOf(slot.encodingOf(file)));
         throw Refusal{
-            onTextLine ? lineSources[index]->mark : slotNode.mark,
-            QStringLiteral("the %1 file's encoding, %2, cannot hold this text as it "
-                           "stands")
-                .arg(QLatin1String(kFileNames[static_cast<std::size_t>(file)]), encoding)};
+            onTextLine ? sources.lines[at]->mark : sources.slot.mark,
+            onTextLine && slot.kept.contains(index)
+                ? QStringLiteral("the KeyCode file, in %1, would not give these bytes back as "
+                                 "one line: they hold a line break, part of a character, or a "
+                                 "byte-order mark that would open the file")
+                      .arg(encodingName)
+                : QStringLiteral("the %1 file's encoding, %2, cannot hold this text as it "
+                                 "stands")
+                      .arg(QLatin1String(kFileNames[static_cast<std::size_t>(file)]),
+                           encodingName)};
     }
 }
 
@@ -393,7 +464,8 @@ void checkCodePage(const QByteArray& documentCodePage, const YamlNode* codePageN
         return;
     }
     for (qsizetype i = 0; i < slot.text.size(); ++i) {
-        if (isAscii(slot.text[i])) {
+        // Kept bytes are written as they are, in any code page.
+        if (isAscii(slot.text[i]) || slot.kept.contains(i)) {
             continue;
         }
         throw Refusal{lineSources[static_cast<std::size_t>(i)]->mark,
@@ -406,14 +478,6 @@ void checkCodePage(const QByteArray& documentCodePage, const YamlNode* codePageN
                           .arg(QLatin1String(inUse))};
     }
 }
-
-// Where the parts of a slot stand in the document, to name them in a refusal.
-struct SlotSources {
-    const YamlNode& slot;
-    const YamlNode* text;               // nullptr when the slot gives no text
-    const YamlNode& strokes;            // the list
-    std::vector<const YamlNode*> lines; // each text line's item, or the stroke it was made from
-};
 
 // Where a problem with a line of a slot file (or the file as a whole, line 0) comes from.
 const YamlNode& sourceOf(const SlotProblem& problem, const SlotSources& sources) {
@@ -445,18 +509,25 @@ void checkAsPadprogOpens(const MacroSlot& slot, const SlotSources& sources) {
     };
     const SlotCheck check =
         CheckSlot(listOf(SlotFile::KeyNum), listOf(SlotFile::KeyCode), listOf(SlotFile::LineBuf));
-    if (check.problems.isEmpty()) {
+    // A kept line that is not text in the code page here (as it was exported, and will be
+    // imported where it is) has no length to check its LineBuf entry against.
+    const QList<int> undecoded = TStrings::UndecodedLines(
+        slot.bytesOf(SlotFile::KeyCode), slot.encodingOf(SlotFile::KeyCode), slot.text);
+    const auto problem =
+        std::find_if(check.problems.begin(), check.problems.end(), [&](const SlotProblem& found) {
+            return found.file != SlotFile::LineBuf || !undecoded.contains(found.line - 1);
+        });
+    if (problem == check.problems.end()) {
         return;
     }
-    const SlotProblem& problem = check.problems.front();
     throw Refusal{
-        sourceOf(problem, sources).mark,
+        sourceOf(*problem, sources).mark,
         QStringLiteral("padprog would find a problem in slot %1 written so, in its %2 "
                        "file%3: %4")
             .arg(slot.slot)
-            .arg(QLatin1String(kFileNames[static_cast<std::size_t>(problem.file)]),
-                 problem.line > 0 ? QStringLiteral(", line %1").arg(problem.line) : QString(),
-                 problem.reason)};
+            .arg(QLatin1String(kFileNames[static_cast<std::size_t>(problem->file)]),
+                 problem->line > 0 ? QStringLiteral(", line %1").arg(problem->line) : QString(),
+                 problem->reason)};
 }
 
 MacroSlot slotOf(const YamlNode& node, const MacroDocument& document,
@@ -493,7 +564,13 @@ MacroSlot slotOf(const YamlNode& node, const MacroDocument& document,
                               .arg(kMaxSegments)};
         }
         for (const YamlNode& line : lines) {
-            slot.text << textLineOf(line);
+            if (line.kind == YamlNode::Kind::Map) {
+                // Its text is what its bytes read as (readBack).
+                slot.kept.emplace(slot.text.size(), keptLineOf(line));
+                slot.text << QString();
+            } else {
+                slot.text << textLineOf(line);
+            }
             lineSources.push_back(&line);
         }
         // Only the text the document gives was in its code page; the editor's text of the
@@ -505,7 +582,7 @@ MacroSlot slotOf(const YamlNode& node, const MacroDocument& document,
             lineSources.push_back(&strokeNodes[i]);
         }
     }
-    checkWritable(slot, node, lineSources);
+    readBack(slot, sources);
     checkAsPadprogOpens(slot, sources);
     return slot;
 }
@@ -596,7 +673,10 @@ QStringList MacroSlot::linesOf(SlotFile file) const {
     case SlotFile::LineBuf: {
         std::array<std::int32_t, kMaxSegments> lengths{};
         for (qsizetype i = 0; i < std::min<qsizetype>(text.size(), kMaxSegments); ++i) {
-            lengths[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(text[i].size());
+            const auto keptLine = kept.find(i);
+            lengths[static_cast<std::size_t>(i)] = keptLine != kept.end()
+                                                       ? keptLine->second.length
+                                                       : static_cast<std::int32_t>(text[i].size());
         }
         TStrings lineBuf;
         RegenerateLineBuf(lineBuf, static_cast<int>(text.size()), lengths);
@@ -607,7 +687,45 @@ QStringList MacroSlot::linesOf(SlotFile file) const {
 }
 
 QByteArray MacroSlot::bytesOf(SlotFile file) const {
-    return TStrings::EncodeFileText(linesOf(file), encodingOf(file));
+    const TextEncoding encoding = encodingOf(file);
+    if (file != SlotFile::KeyCode || kept.empty()) {
+        return TStrings::EncodeFileText(linesOf(file), encoding);
+    }
+    // Line by line: the kept ones as they are, the others encoded, each with its line break.
+    QByteArray bytes = TStrings::EncodeFileText({}, encoding); // the byte-order mark, if any
+    const qsizetype markSize = bytes.size();
+    const QByteArray lineBreak = TStrings::EncodeFileText({QString()}, encoding).sliced(markSize);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto keptLine = kept.find(i);
+        bytes += keptLine != kept.end()
+                     ? keptLine->second.bytes + lineBreak
+                     : TStrings::EncodeFileText({text[i]}, encoding).sliced(markSize);
+    }
+    return bytes;
+}
+
+MacroSlot MacroSlotOf(const SlotContent& content, const QByteArray& keyCodeFile) {
+    MacroSlot slot;
+    slot.slot = content.slot;
+    slot.encodings = content.encodings;
+    slot.text = content.keyCode.mid(0, kMaxSegments);
+    slot.strokes = content.strokes;
+    const TextEncoding encoding = slot.encodingOf(SlotFile::KeyCode);
+    const QList<int> undecoded = TStrings::UndecodedLines(keyCodeFile, encoding, content.keyCode);
+    const QList<QByteArray> lineBytes = TStrings::LineBytes(keyCodeFile, encoding);
+    for (qsizetype i = 0; i < std::min(slot.text.size(), lineBytes.size()); ++i) {
+        if (!undecoded.contains(static_cast<int>(i)) && !noncharacterIn(slot.text[i])) {
+            continue;
+        }
+        // Its LineBuf entry where that can be one, else the length padprog gives it.
+        const std::optional<std::int32_t> recorded =
+            i < content.lineBuf.size() ? TryStrToInt(content.lineBuf[i]) : std::nullopt;
+        const bool fits = recorded && *recorded >= 0 && *recorded <= lineBytes[i].size();
+        slot.kept.emplace(
+            i, KeptLine{lineBytes[i],
+                        fits ? *recorded : static_cast<std::int32_t>(slot.text[i].size())});
+    }
+    return slot;
 }
 
 QList<SlotFile> FilesUnlike(const MacroSlot& slot, const AnsiString& appPath) {
@@ -647,8 +765,17 @@ QByteArray WriteMacroDocument(const MacroDocument& document) {
             << YAML::Comment(toStd(SlotKeyText(slot.slot)));
         writeEncodings(out, slot);
         out << YAML::Key << "text" << YAML::Value << listStyle(slot.text.size()) << YAML::BeginSeq;
-        for (const QString& line : slot.text) {
-            out << YAML::DoubleQuoted << toStd(line);
+        for (qsizetype i = 0; i < slot.text.size(); ++i) {
+            const auto kept = slot.kept.find(i);
+            if (kept == slot.kept.end()) {
+                out << YAML::DoubleQuoted << toStd(slot.text[i]);
+                continue;
+            }
+            out << YAML::Flow << YAML::BeginMap;
+            out << YAML::Key << "bytes" << YAML::Value << YAML::DoubleQuoted
+                << kept->second.bytes.toHex(' ').toUpper().toStdString();
+            out << YAML::Key << "length" << YAML::Value << kept->second.length;
+            out << YAML::EndMap;
         }
         out << YAML::EndSeq;
         out << YAML::Key << "strokes" << YAML::Value << listStyle(slot.strokes.size())

@@ -201,6 +201,17 @@ QByteArray TStrings::EncodeFileText(const QStringList& lines, TextEncoding encod
     return bytes;
 }
 
+QList<QByteArray> TStrings::LineBytes(const QByteArray& bytes, TextEncoding encoding) {
+    const ByteOrderMark* mark = markOf(encoding);
+    const qsizetype markSize = mark && bytes.startsWith(mark->bytes) ? mark->bytes.size() : 0;
+    QList<QByteArray> lines;
+    for (const QByteArrayView line :
+         splitRawLines(QByteArrayView(bytes).sliced(markSize), encoding, 0)) {
+        lines.append(line.toByteArray());
+    }
+    return lines;
+}
+
 QList<int> TStrings::UndecodedLines(const QByteArray& bytes, TextEncoding encoding,
                                     const QStringList& lines) {
     if (EncodeFileText(lines, encoding) == bytes) {

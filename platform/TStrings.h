@@ -54,6 +54,9 @@ public:
     // Decodes file bytes; reports which encoding the bytes carried.
     static QString DecodeFileText(const QByteArray& bytes, TextEncoding& encoding);
     static QByteArray EncodeFileText(const QStringList& lines, TextEncoding encoding);
+    // The bytes of each line of a file read in `encoding`, split as the text is split, without
+    // the byte-order mark and the line breaks.
+    static QList<QByteArray> LineBytes(const QByteArray& bytes, TextEncoding encoding);
     // The indexes of `lines`, decoded from `bytes`, that EncodeFileText would not write back
     // as the bytes hold them.
     static QList<int> UndecodedLines(const QByteArray& bytes, TextEncoding encoding,

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <array>
+#include <clocale>
+#include <optional>
 #include <yaml-cpp/yaml.h>
 
 namespace {
@@ -40,6 +42,25 @@ std::map<QString, QByteArray> slotFilesOf(const QString& workDir) {
     }
     return files;
 }
+
+// The process in a UTF-8 locale, without PADPROG_CODEPAGE.
+class Utf8Locale {
+public:
+    Utf8Locale() : m_previous(std::setlocale(LC_ALL, nullptr)) {
+        qunsetenv("PADPROG_CODEPAGE");
+        std::setlocale(LC_ALL, "C.UTF-8");
+        AnsiCodec::reset();
+    }
+    ~Utf8Locale() {
+        std::setlocale(LC_ALL, m_previous.c_str());
+        AnsiCodec::reset();
+    }
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+private:
+    std::string m_previous;
+};
 
 class ExportImportTest : public CliTest {
 protected:
@@ -249,30 +270,111 @@ TEST_F(ExportImportTest, TheDocumentNamesEachSlotsKeyAndWritesOnlyWhatIsNotTheDe
     EXPECT_EQ(QString::fromUtf8(readFileBytes(file)), exported.out);
 }
 
+constexpr const char* kNotExact =
+    "padprog-cli export: the document does not give back every slot file byte for byte (see the "
+    "warnings); padprog-cli list shows the slots' problems\n";
+
 TEST_F(ExportImportTest, ASlotWhoseFilesDisagreeIsExportedAsPadprogOpensItWithAWarning) {
     // LineBuf gives a wrong length, KeyNum ends its lines with LF alone.
     m_dir.writeSlot(8, "Shift+A\r\nb\r\n", "2,04\n0,05\n", "9\r\n1\r\n");
     const CliRun exported = run({"export"});
-    EXPECT_EQ(exported.status, kExitOk);
+    EXPECT_EQ(exported.status, kExitBadSlotFiles) << "the backup is not exact";
     const QString log = m_dir.file(QStringLiteral("log/"));
     EXPECT_EQ(exported.err,
               "padprog-cli export: warning: \"" + log +
                   "KeyNum8.txt\" is not as padprog writes what it holds (line ends, the form of a "
-                  "number, text that does not decode); import writes it as padprog would\n"
+                  "number, lines that do not fit together); import writes it as padprog would, "
+                  "not byte for byte\n"
                   "padprog-cli export: warning: \"" +
                   log +
                   "LineBuf8.txt\" is not as padprog writes what it holds (line ends, the form of "
-                  "a number, text that does not decode); import writes it as padprog would\n"
+                  "a number, lines that do not fit together); import writes it as padprog would, "
+                  "not byte for byte\n"
                   "padprog-cli export: warning: \"" +
                   log +
                   "LineBuf8.txt\", line 1: 9 is not the length of KeyCode line 1 (7); that length "
-                  "is used.\n");
+                  "is used.\n" +
+                  kNotExact);
 
     // Imported, the slot is what Program would save from the editor.
     const CliRun imported = import(exported.out.toUtf8());
     EXPECT_EQ(imported.status, kExitOk) << imported.err.toStdString();
     EXPECT_EQ(readFileBytes(m_dir.slotFile("KeyNum8.txt")), "2,04\r\n0,05\r\n");
     EXPECT_EQ(readFileBytes(m_dir.slotFile("LineBuf8.txt")), "7\r\n1\r\n");
+}
+
+// Files exactly as padprog writes them, but flagged: import would refuse them as they stand.
+TEST_F(ExportImportTest, ASlotThatImportWouldRefuseIsExportedWithAWarning) {
+    m_dir.writeSlot(8, "", "0,04\r\n0,05\r\n", "");
+    const CliRun exported = run({"export"});
+    EXPECT_EQ(exported.status, kExitBadSlotFiles);
+    EXPECT_EQ(exported.err,
+              "padprog-cli export: warning: \"" + m_dir.slotFile("KeyNum8.txt") +
+                  "\": it holds 2 strokes but KeyCode holds no text, so the key shows as blank.\n"
+                  "padprog-cli export: warning: import would refuse this document, on line 8, "
+                  "column 7: padprog would find a problem in slot 8 written so, in its KeyNum "
+                  "file: it holds 2 strokes but KeyCode holds no text, so the key shows as "
+                  "blank.\n" +
+                  QString::fromLatin1(kNotExact));
+    EXPECT_TRUE(exported.out.contains("- slot: 8")) << "the document is written all the same";
+}
+
+// Slot files made on Japanese Windows, exported where the locale is UTF-8 and PADPROG_CODEPAGE
+// is not set: the lines that are not UTF-8 are kept as their bytes and their lengths, with the
+// warning that names the code page, and import gives every file back byte for byte, there or
+// where the code page is set.
+TEST_F(ExportImportTest, Cp932FilesExportedInAUtf8LocaleComeBackByteForByte) {
+    {
+        ScopedCodePageSetting codePage("CP932");
+        for (const SlotCase& slot : slotCases()) {
+            writeSlot(slot.slot, slot.text, slot.keyNum, slot.encodings);
+        }
+    }
+    const Utf8Locale locale;
+    ASSERT_EQ(AnsiCodec::codePageName(), "UTF-8");
+    const CliRun exported = run({"export"});
+    EXPECT_EQ(exported.status, kExitOk) << exported.err.toStdString();
+    EXPECT_TRUE(exported.err.contains(m_dir.slotFile("KeyCode9.txt") +
+                                      "\", line 1: it is not text in the code page UTF-8") &&
+                exported.err.contains("PADPROG_CODEPAGE=CP932"))
+        << exported.err.toStdString();
+    const YAML::Node document = YAML::Load(exported.out.toStdString());
+    for (const YAML::Node& entry : document["slots"]) {
+        if (entry["slot"].as<int>() == 9) {
+            EXPECT_EQ(entry["text"][0]["bytes"].as<std::string>(), "53 68 69 66 74 2B 81 68");
+            EXPECT_EQ(entry["text"][0]["length"].as<int>(), 7);
+        }
+    }
+
+    for (const char* codePage : {"", "CP932"}) {
+        SCOPED_TRACE(codePage);
+        std::optional<ScopedCodePageSetting> setting;
+        if (*codePage != '\0') {
+            setting.emplace(codePage);
+        }
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("fresh"));
+        const CliRun imported = import(exported.out.toUtf8(), {"--dir", target});
+        ASSERT_EQ(imported.status, kExitOk) << imported.err.toStdString();
+        EXPECT_EQ(slotFilesOf(target), slotFilesOf(m_dir.path()));
+    }
+}
+
+// A text line with a noncharacter, which a YAML writer cannot give, is kept as its bytes.
+TEST_F(ExportImportTest, ALineWithANoncharacterIsKeptAsItsBytes) {
+    ScopedCodePageSetting codePage("UTF-8");
+    m_dir.writeSlot(8,
+                    "\xEF\xBF\xBE"
+                    "a\r\n",
+                    "0,04\r\n", "2\r\n");
+    const CliRun exported = run({"export"});
+    EXPECT_EQ(exported.status, kExitOk) << exported.err.toStdString();
+    EXPECT_TRUE(exported.out.contains("- {bytes: \"EF BF BE 61\", length: 2}"))
+        << exported.out.toStdString();
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("fresh"));
+    ASSERT_EQ(import(exported.out.toUtf8(), {"--dir", target}).status, kExitOk);
+    EXPECT_EQ(slotFilesOf(target), slotFilesOf(m_dir.path()));
 }
 
 TEST_F(ExportImportTest, SlotsThatCannotBeReadOrProgrammedExportNothing) {
@@ -456,6 +558,24 @@ INSTANTIATE_TEST_SUITE_P(
                 GOOD_SLOT "  - slot: 9\n    text: [\"a\\U0010FFFF\"]\n    strokes: [A]\n",
                 "6:12: the text holds U+10FFFF, a noncharacter, which export cannot write back "
                 "as it is"},
+        // Lines kept as their bytes.
+        Refusal{"KeptNotHex",
+                GOOD_SLOT "  - slot: 9\n    text: [{bytes: \"8G\", length: 1}]\n    strokes: [A]\n",
+                "6:20: \"8G\" is not bytes in hex, two digits a byte, such as \"83 41\""},
+        Refusal{"KeptLongerThanItsBytes",
+                GOOD_SLOT "  - slot: 9\n    text: [{bytes: \"83 41\", length: 3}]\n    strokes: "
+                          "[A]\n",
+                "6:37: the length of a line is its number of characters, from 0 to its number of "
+                "bytes (2)"},
+        Refusal{"KeptWithoutLength",
+                GOOD_SLOT "  - slot: 9\n    text: [{bytes: \"83 41\"}]\n    strokes: [A]\n",
+                "6:12: a line kept as its bytes has no \"length\""},
+        Refusal{"KeptLineBreak",
+                GOOD_SLOT "  - slot: 9\n    text: [{bytes: \"61 0A 62\", length: 3}]\n    strokes: "
+                          "[A]\n",
+                "6:12: the KeyCode file, in the code page UTF-8, would not give these bytes back "
+                "as one line: they hold a line break, part of a character, or a byte-order mark "
+                "that would open the file"},
         Refusal{"UnknownEncoding",
                 GOOD_SLOT "  - slot: 9\n    encoding: UTF-32\n    strokes: "
                           "[]\n",

@@ -27,7 +27,7 @@ bool sameSlots(const MacroDocument& a, const MacroDocument& b) {
         const MacroSlot& x = a.macros[i];
         const MacroSlot& y = b.macros[i];
         if (x.slot != y.slot || x.encodings != y.encodings || x.text != y.text ||
-            x.strokes != y.strokes) {
+            x.kept != y.kept || x.strokes != y.strokes) {
             return false;
         }
     }
