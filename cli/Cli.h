@@ -8,6 +8,7 @@
 #include "device/HotplugWatcher.h"
 #include "platform/DisplayProbe.h"
 #include "platform/LoginSeat.h"
+#include "platform/UserId.h"
 
 #include <QIODevice>
 #include <QString>
@@ -17,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 struct CliSystem {
     HidRoots roots;                          // where the keypad is looked for
@@ -26,7 +26,7 @@ struct CliSystem {
     QString pictureSetDir;                   // holds BMP/, for preparing a working directory
     std::chrono::milliseconds ackTimeout{0}; // how long a slot's acknowledgements may take
     QString systemRoot;                      // prefix of the udev rule folders (HID_SYSROOT)
-    uid_t user = 0;                          // the user whose access is checked
+    UserId user = 0;                         // the user whose access is checked
     std::function<SeatStatus()> seat;        // whether the user is at a local seat
     std::function<DisplayStatus()> display;  // whether a display is reachable
     // The hotplug events below some roots (program --wait waits on them, doctor names their

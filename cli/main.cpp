@@ -6,10 +6,10 @@
 #include "device/SlotTransfer.h"
 #include "keypad/WorkingDirectory.h"
 #include "platform/CommandLine.h"
+#include "platform/UserId.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     system.ackTimeout = kAckTimeout;
     // A prepared tree stands for the whole system: its udev rules too.
     system.systemRoot = qEnvironmentVariable("HID_SYSROOT");
-    system.user = ::getuid();
+    system.user = CurrentUser();
     system.seat = [user = system.user] { return QueryLoginSeat(user); };
     system.display = [] {
         return ProbeDisplay(qEnvironmentVariable("WAYLAND_DISPLAY"),

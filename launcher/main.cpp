@@ -9,6 +9,7 @@
 // absolute in the build tree.
 
 #include "keypad/WorkingDirectory.h"
+#include "launcher/Exec.h"
 #include "platform/CommandLine.h"
 #include "platform/DisplayProbe.h"
 #include "platform/ErrorDisplay.h"
@@ -16,13 +17,10 @@
 
 #include <QDir>
 #include <QStringList>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -108,19 +106,6 @@ std::optional<QString> WhyNoXServer() {
     }
     const DisplayStatus x = ProbeDisplay({}, display, qEnvironmentVariable("XDG_RUNTIME_DIR"));
     return x.reachable ? std::nullopt : std::optional(x.detail);
-}
-
-// Replaces this process with `program`; returns only on failure.
-QString Exec(const QString& program, const std::vector<std::string>& arguments) {
-    const QByteArray file = QFile::encodeName(program);
-    std::vector<char*> argv{const_cast<char*>(file.constData())};
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    ::execv(file.constData(), argv.data());
-    return QStringLiteral("Cannot start \"%1\": %2")
-        .arg(program, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 } // namespace

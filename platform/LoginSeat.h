@@ -4,11 +4,12 @@
 // user of the active session at a seat, not to a remote (ssh) or seatless session. Asked of
 // systemd-logind through loginctl.
 
+#include "platform/UserId.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <cstdint>
-#include <sys/types.h>
 #include <utility>
 
 struct SeatStatus {
@@ -27,7 +28,7 @@ struct SeatStatus {
 using SessionProperties = QMap<QString, QString>;
 
 // The status of `user` among `sessions`.
-SeatStatus SeatStatusOf(const QList<std::pair<QString, SessionProperties>>& sessions, uid_t user);
+SeatStatus SeatStatusOf(const QList<std::pair<QString, SessionProperties>>& sessions, UserId user);
 
 // Asks loginctl for the sessions and gives the status of `user`.
-SeatStatus QueryLoginSeat(uid_t user);
+SeatStatus QueryLoginSeat(UserId user);

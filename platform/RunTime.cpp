@@ -3,23 +3,9 @@
 #include "platform/Errors.h"
 
 #include <QFile>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <thread>
-#include <unistd.h>
-#include <vector>
-
-AnsiString GetCurrentDir() {
-    std::vector<char> buffer(PATH_MAX);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) {
-            return {};
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    return AnsiString(buffer.data());
-}
 
 QString IntToStr(long long value) {
     return QString::number(value);

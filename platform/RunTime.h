@@ -12,7 +12,8 @@
 // 8-bit text in the system's code page (the locale's character set; see AnsiCodec.h).
 using AnsiString = std::string;
 
-// The current working directory as 8-bit text, exactly as the file system names it.
+// The current working directory as 8-bit text, exactly as the file system names it; empty when
+// the system cannot give it (the folder was removed).
 AnsiString GetCurrentDir();
 
 // Integer to decimal text, without padding.
