@@ -1,12 +1,14 @@
 // Fuzz target: the importer's reading of a macro document, which is outside input. Whatever
 // the bytes, reading ends in a document or a problem with a position inside the file, without
 // a crash. A document it takes is written again and reads back the same, and writing that
-// gives the same bytes: what import takes, export can give back.
+// gives the same bytes: what import takes, export can give back. Export, reading the files
+// import writes for a slot, gives a slot whose files are those same bytes.
 
 #include "cli/MacroDocument.h"
 #include "platform/AnsiCodec.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +36,25 @@ bool sameSlots(const MacroDocument& a, const MacroDocument& b) {
     return true;
 }
 
+// What export makes of the files that import writes for `slot`.
+MacroSlot exportedAgain(const MacroSlot& slot) {
+    SlotContent content;
+    content.slot = slot.slot;
+    content.encodings = slot.encodings;
+    content.strokes = slot.strokes;
+    for (const auto& [file, lines] : {std::pair{SlotFile::KeyCode, &content.keyCode},
+                                      std::pair{SlotFile::LineBuf, &content.lineBuf}}) {
+        TextEncoding encoding = TextEncoding::Ansi;
+        *lines = TStrings::SplitLines(TStrings::DecodeFileText(slot.bytesOf(file), encoding));
+    }
+    return MacroSlotOf(content, slot.bytesOf(SlotFile::KeyCode));
+}
+
+bool sameFiles(const MacroSlot& a, const MacroSlot& b) {
+    return std::all_of(kSlotFiles.begin(), kSlotFiles.end(),
+                       [&](SlotFile file) { return a.bytesOf(file) == b.bytesOf(file); });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -56,5 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(std::holds_alternative<MacroDocument>(again));
     require(sameSlots(document, std::get<MacroDocument>(again)));
     require(WriteMacroDocument(std::get<MacroDocument>(again)) == written);
+    for (const MacroSlot& slot : document.macros) {
+        require(sameFiles(exportedAgain(slot), slot));
+    }
     return 0;
 }
