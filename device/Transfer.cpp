@@ -34,9 +34,15 @@ bool NodeExists(const std::string& path) {
     return std::filesystem::exists(path, unknown);
 }
 
-// The status of a keypad that went: a transfer under way ends at once with "Program falure" and
-// the next tick searches; otherwise the search text is shown now.
-void ShowKeypadGone(SharedState& state, TransferWindow& window) {
+// The status of a keypad that went. A transfer it has acknowledged is complete: the next tick
+// shows "Program OK" and confirms the slot as usual, and the search follows a period later. One
+// under way ends at once with "Program falure", held on screen (KeypadLink::holdFailure), and
+// the next tick searches. Otherwise the search text is shown now.
+void ShowKeypadGone(SharedState& state, KeypadLink& link, TransferWindow& window) {
+    if (state.Prog_Step == kPhaseAcknowledged) {
+        state.Scan_Count = kSearchPeriodTicks;
+        return;
+    }
     const bool transferring = state.Prog_Step != kPhaseIdle || state.Send_Req != 0;
     if (transferring) {
         state.Prog_Step = kPhaseIdle;
@@ -45,6 +51,7 @@ void ShowKeypadGone(SharedState& state, TransferWindow& window) {
         state.Ack_Wait = 0;
         state.Stat_No = kStatusProgramFailure;
         state.Scan_Count = 1;
+        link.holdFailure = true;
     } else {
         state.Stat_No = kStatusSearching;
         state.Scan_Count = kSearchPeriodTicks;
@@ -174,7 +181,12 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
                 link.searchAfterPlug = false;
                 problem = NewAccessProblem(link, refused);
             }
-            state.Stat_No = state.Dev_Found != 0 ? kStatusKeypadFound : kStatusSearching;
+            if (state.Dev_Found != 0) {
+                state.Stat_No = kStatusKeypadFound;
+                link.holdFailure = false;
+            } else if (!link.holdFailure) {
+                state.Stat_No = kStatusSearching;
+            }
         }
     }
 
@@ -219,7 +231,7 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
         if (NodeExists(failedBefore->devicePath)) {
             problem = WriteProblemMessage(failedBefore->devicePath, failedBefore->error, false);
         } else {
-            ShowKeypadGone(state, window);
+            ShowKeypadGone(state, link, window);
         }
     }
     if (confirmedSlot) {
@@ -229,11 +241,12 @@ void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window) 
         window.showKeypadProblem(*problem);
     }
     if (nothingSent) {
-        window.showNothingSent(NothingSentMessage(state.Key_No));
+        // The slot that was sent: clicking a key to give the window the keyboard changes Key_No.
+        window.showNothingSent(NothingSentMessage(state.Prog_Record[kRecordSlotOffset]));
     }
 }
 
-QString NothingSentMessage(std::uint8_t Key_No) {
+QString NothingSentMessage(std::uint8_t slot) {
     return QStringLiteral(
                "The macro of key slot %1 is saved, but it is not on the keypad yet: nothing was "
                "sent to the keypad.\n\n"
@@ -241,7 +254,7 @@ QString NothingSentMessage(std::uint8_t Key_No) {
                "so padprog sends nothing until that window has the keyboard, and the desktop did "
                "not give it the keyboard in time.\n\n"
                "Click the keypad window, click the key and press Program again.")
-        .arg(Key_No);
+        .arg(slot);
 }
 
 void HotplugEventArrived(SharedState& state, KeypadLink& link, TransferWindow& window,
@@ -272,7 +285,7 @@ void HotplugEventArrived(SharedState& state, KeypadLink& link, TransferWindow& w
 
 void KeypadNodeGone(SharedState& state, KeypadLink& link, TransferWindow& window) {
     link.handles.release();
-    ShowKeypadGone(state, window);
+    ShowKeypadGone(state, link, window);
 }
 
 KeypadPresence SearchBeforeProgram(SharedState& state, KeypadLink& link, TransferWindow& window) {
@@ -285,6 +298,7 @@ KeypadPresence SearchBeforeProgram(SharedState& state, KeypadLink& link, Transfe
     const std::optional<RefusedNode> refused = SettledRefusal(link, met);
     state.Stat_No = state.Dev_Found != 0 ? kStatusKeypadFound : kStatusSearching;
     link.searchAfterPlug = false;
+    link.holdFailure = false; // the user has pressed Program
     if (refused && state.Dev_Found == 0) {
         link.toldRefusal = refused;
         window.showKeypadProblem(AccessProblemMessage(*refused));

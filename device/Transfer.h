@@ -84,6 +84,10 @@ struct KeypadLink {
     // that udev has not yet given the user access, so it is retried once, on the tick after,
     // before the user is told.
     bool searchAfterPlug = false;
+    // An unplug ended a transfer: "Program falure" stays on screen until a search finds the
+    // keypad again or the program command searches, instead of giving way to the search text
+    // on the next tick, before the user may have read it.
+    bool holdFailure = false;
     // A report write that failed with an error that does not tell whether the keypad went.
     struct FailedWrite {
         std::string devicePath;
@@ -101,7 +105,8 @@ struct KeypadLink {
 // consumed (there is no layout to re-arm on Linux, so nothing else happens); the search
 // countdown runs a keypad search below `roots` when it reaches 0 and the keypad is not yet
 // found (a count already at 0, as a time-out leaves it, starts the period afresh instead of
-// wrapping to 255 ticks); a successful write of the previous tick shows "Programming..."; the
+// wrapping to 255 ticks), and its text replaces the status unless a failure is held
+// (KeypadLink::holdFailure); a successful write of the previous tick shows "Programming..."; the
 // second report is written once the first is acknowledged; an acknowledged transfer shows "Program
 // OK" and empties Memo1; the status text is shown; a requested report is written; and the
 // acknowledgement time-out ends an unanswered transfer after kAckTimeoutTicks ticks with
@@ -124,9 +129,10 @@ struct KeypadLink {
 // was sent (NothingSentMessage); the status text is "Program falure" all the same.
 void TransferTick(SharedState& state, KeypadLink& link, TransferWindow& window);
 
-// What the user is told when the transfer of slot `Key_No` timed out before its first report
-// was sent: the macro is saved but not on the keypad, nothing was sent, why, and what to do.
-QString NothingSentMessage(std::uint8_t Key_No);
+// What the user is told when the transfer of `slot` (the slot of the record sent, which Key_No
+// need not be by then) timed out before its first report was sent: the macro is saved but not
+// on the keypad, nothing was sent, why, and what to do.
+QString NothingSentMessage(std::uint8_t slot);
 
 // A hotplug event, between ticks. It is taken into the link's udevFinished, if any. A hidraw node
 // that appeared while no keypad is held starts a search on the next tick; so does a change of the
@@ -136,10 +142,12 @@ void HotplugEventArrived(SharedState& state, KeypadLink& link, TransferWindow& w
                          const HotplugEvent& event);
 
 // The held keypad is gone (its node removed, or a write said so): its handles are released,
-// Dev_Found is cleared and the status bar shows at once what that means. A transfer under way
-// ends at once with "Program falure" (nothing more is written, no acknowledgement counts) and
-// the next tick searches, so that the search text follows; otherwise the search text is shown
-// now and the search period starts afresh.
+// Dev_Found is cleared and the status bar shows at once what that means. A transfer that the
+// keypad has acknowledged (its last answer came) is complete all the same: the next tick shows
+// "Program OK" and confirms the slot. A transfer under way ends at once with "Program falure"
+// (nothing more is written, no acknowledgement counts), which stays until the keypad is found
+// again or the program command searches (KeypadLink::holdFailure); the next tick searches.
+// Otherwise the search text is shown now and the search period starts afresh.
 void KeypadNodeGone(SharedState& state, KeypadLink& link, TransferWindow& window);
 
 // The program command's search, before it gives up for want of a keypad: with Dev_Found 0,

@@ -5,6 +5,7 @@
 #include "ProgramFixture.h"
 
 #include "platform/SyntheticInput.h"
+#include "storage/UnconfirmedSlots.h"
 
 #include <QCoreApplication>
 #include <filesystem>
@@ -63,8 +64,8 @@ TEST_F(HotplugTest, AfterAReplugTheFirstPressOfProgramProgramsTheKeypad) {
     m_tree.remove(0);
     deliverEvents();
     EXPECT_EQ(statusText(), "Program falure");
-    tick();
-    EXPECT_EQ(statusText(), kSearching);
+    tick(); // the search finds nothing; the failure stays to be read
+    EXPECT_EQ(statusText(), "Program falure");
 
     m_keypadNode = m_tree.add(0);
     clickKeypadKey("Key_10"); // its files hold the q now
@@ -79,6 +80,25 @@ TEST_F(HotplugTest, AfterAReplugTheFirstPressOfProgramProgramsTheKeypad) {
     tick();
     EXPECT_EQ(statusText(), "Program OK");
     EXPECT_TRUE(errors.messages().isEmpty()) << errors.messages().join('\n').toStdString();
+}
+
+// The keypad pulled out once it has typed its last answer has the macro: the transfer ends in
+// "Program OK" and the slot is confirmed.
+TEST_F(HotplugTest, AKeypadPulledOutAfterItsLastAnswerHasTheMacro) {
+    findKeypad();
+    clickKeypadKey("Key_10");
+    clickEditorKey("KeyQ");
+    clickEditorButton(*editor().SpeedButton2);
+    tick();
+    keypadTypes(0x41);
+    tick();
+    keypadTypes(0x42);
+    m_tree.remove(0);
+    deliverEvents();
+    EXPECT_EQ(state().Dev_Found, 0);
+    tick();
+    EXPECT_EQ(statusText(), "Program OK");
+    EXPECT_TRUE(UnconfirmedSlots(state().AppPath).isEmpty());
 }
 
 TEST_F(HotplugTest, ClosingTheKeypadWindowReleasesTheKeypadsHandles) {

@@ -1,6 +1,7 @@
 #include "DeviceTestSupport.h"
 #include "tools/hidfixture/HidFixtureTree.h"
 
+#include "device/HidInterfaces.h"
 #include "device/KeypadSearch.h"
 
 #include <QTemporaryDir>

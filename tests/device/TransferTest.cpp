@@ -195,11 +195,14 @@ TEST_F(TransferTest, ReportsWaitUntilTheAcknowledgementBoxReceivesKeys) {
 TEST_F(TransferTest, AWindowThatNeverGetsTheKeyboardStillEndsInFailure) {
     findKeypad();
     m_window.m_receivesKeys = false;
-    run("P" + Ticks(kAckTimeoutTicks + 1));
+    run("P");
+    m_state.Key_No = kSlot + 1; // a key clicked meanwhile, to give the window the keyboard
+    run(Ticks(kAckTimeoutTicks + 1));
     EXPECT_TRUE(written().empty());
     EXPECT_EQ(m_window.m_status, kFailure);
     EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
-    // The user learns why, once: the status text alone would blame the keypad.
+    // The user learns why, once, of the slot that was sent: the status text alone would blame
+    // the keypad.
     EXPECT_EQ(m_window.m_nothingSent, QStringList{NothingSentMessage(kSlot)});
     // Nothing is sent late once the window does get the keyboard.
     m_window.m_receivesKeys = true;
@@ -231,9 +234,9 @@ void PrintTo(const UnplugCase& test, std::ostream* out) {
 class Unplug : public TransferTest, public ::testing::WithParamInterface<UnplugCase> {};
 
 // The keypad pulled out between its two reports: the transfer ends at once with "Program
-// falure", nothing more is written, and the search text follows on the next tick. Plugged in
-// again (as another node), it is found on the tick after its node appears and one program
-// command goes through.
+// falure", nothing more is written, and the failure stays on screen while the searches find
+// nothing. Plugged in again (as another node), it is found on the tick after its node appears
+// and one program command goes through.
 TEST_P(Unplug, EndsTheTransferAtOnceAndTheReplugIsProgrammedAtTheFirstPress) {
     findKeypad();
     run("PTA");
@@ -257,11 +260,11 @@ TEST_P(Unplug, EndsTheTransferAtOnceAndTheReplugIsProgrammedAtTheFirstPress) {
     EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
 
     const int writesAfterUnplug = m_io.writeCalls();
-    tick();
-    EXPECT_EQ(m_window.m_status, kSearching);
-    tick(kAckTimeoutTicks);
-    EXPECT_EQ(m_window.m_status, kSearching);
+    const std::size_t opensAfterUnplug = m_io.opens().size();
+    tick(1 + kSearchPeriodTicks); // two searches
+    EXPECT_EQ(m_window.m_status, kFailure);
     EXPECT_EQ(m_io.writeCalls(), writesAfterUnplug);
+    EXPECT_EQ(m_io.opens().size(), opensAfterUnplug); // the searches met no keypad to open
 
     m_tree.add(1);
     HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Added, "hidraw1"});
@@ -279,6 +282,24 @@ INSTANTIATE_TEST_SUITE_P(Noticed, Unplug,
                                            UnplugCase{"ByTheWriteOtherError", EIO}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// "Program falure" after an unplug is not replaced by the search text until the user presses
+// Program: then the program command's own status and the searches' texts follow as usual.
+TEST_F(TransferTest, AFailureByUnplugStaysUntilProgramIsPressed) {
+    findKeypad();
+    run("PTA");
+    m_tree.remove(0);
+    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Removed, "hidraw0"});
+    tick(1 + kSearchPeriodTicks);
+    EXPECT_EQ(m_window.m_status, kFailure);
+
+    EXPECT_EQ(SearchBeforeProgram(m_state, m_link, m_window), KeypadPresence::Missing);
+    // What the program command then does without a keypad:
+    m_state.Scan_Count = kSearchPeriodTicks;
+    m_state.Stat_No = kStatusNoKeypad;
+    tick(kSearchPeriodTicks);
+    EXPECT_EQ(m_window.m_status, kSearching);
+}
+
 // USB may first fail a write to a keypad on its way out with an error that says nothing: the
 // next tick tells an unplug (the node has gone: no message) from a keypad that is there but
 // did not take the report (the user is told, and the transfer runs into its time-out).
@@ -293,7 +314,7 @@ TEST_F(TransferTest, AWriteErrorThatSaysNothingIsJudgedOnTheNextTick) {
     EXPECT_EQ(m_window.m_status, kFailure);
     EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
     tick();
-    EXPECT_EQ(m_window.m_status, kSearching);
+    EXPECT_EQ(m_window.m_status, kFailure);
     EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
 
     m_tree.add(1);
