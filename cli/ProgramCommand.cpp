@@ -161,7 +161,7 @@ void OpenKeypad(std::optional<KeypadSession>& session, SharedState& state, const
         const KeypadSessionProblem problem = session->problem();
         const bool refused = problem == KeypadSessionProblem::Refused;
         const bool udevBusy =
-            refused && udevFinished && !udevFinished->finishedWith(session->refused()->devicePath);
+            refused && udevFinished && !udevFinished->finishedWith(session->refused()->devpath);
         const bool retryRefusal = refused && !udevBusy && std::exchange(afterPlug, false);
         const auto left = std::chrono::ceil<milliseconds>(deadline - system.now());
         if (!line.wait || !(NotThereYet(problem) || udevBusy || retryRefusal) ||

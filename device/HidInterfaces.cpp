@@ -279,3 +279,13 @@ void ReadUsbOwner(const HidRoots& roots, HidInterface& interface) {
         interface.version = *version;
     }
 }
+
+std::string NodeDevpath(const HidRoots& roots, const std::string& nodeName) {
+    const std::optional<std::string> sysRoot = RealPath(roots.sysDir);
+    const std::optional<std::string> nodeDir =
+        RealPath(roots.sysDir + std::string(kHidrawClassDir) + nodeName);
+    if (!sysRoot || !nodeDir || !nodeDir->starts_with(*sysRoot + "/")) {
+        return {};
+    }
+    return nodeDir->substr(sysRoot->size());
+}

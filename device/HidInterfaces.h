@@ -60,3 +60,10 @@ std::vector<HidInterface> ListHidInterfaces(const HidRoots& roots,
 
 // Reads version and usbDeviceDir of `interface`, listed below `roots` with UsbOwner::Skip.
 void ReadUsbOwner(const HidRoots& roots, HidInterface& interface);
+
+// The device path of hidraw node `nodeName` below `roots`, as udev's events name it (DEVPATH:
+// its sysfs directory below the sysfs root, "/devices/.../0003:FFFF:0200.0007/hidraw/hidraw1";
+// not the node in the device folder). The kernel numbers every HID device anew, so a device
+// plugged in later never has the path of one before it, even where it gets the same node name.
+// Empty when the node is not listed below the roots.
+std::string NodeDevpath(const HidRoots& roots, const std::string& nodeName);

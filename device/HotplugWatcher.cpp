@@ -5,7 +5,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <libudev.h>
 #include <poll.h>
 #include <string_view>
@@ -104,14 +103,17 @@ std::optional<UdevFinishedNodes> HidrawNodesInUdevDatabase(udev* context) {
         udev_enumerate_scan_devices(enumeration.get()) < 0) {
         return std::nullopt;
     }
-    std::set<std::string> nodes;
+    std::set<std::string> devpaths;
+    const std::string sysRoot = HidRootsUnder("").sysDir;
     udev_list_entry* entry;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration.get())) {
-        // The device's path in sysfs, which ends in its name.
+        // The device's path in sysfs: the sysfs root followed by its devpath.
         const std::string_view path = udev_list_entry_get_name(entry);
-        nodes.emplace(path.substr(path.rfind('/') + 1));
+        if (path.starts_with(sysRoot)) {
+            devpaths.emplace(path.substr(sysRoot.size()));
+        }
     }
-    return UdevFinishedNodes(std::move(nodes));
+    return UdevFinishedNodes(std::move(devpaths));
 }
 
 // The monitor's socket belongs to the monitor, which closes it.
@@ -132,12 +134,13 @@ public:
             udev_monitor_receive_device(m_monitor.get())}) {
             const char* action = udev_device_get_action(device.get());
             const char* name = udev_device_get_sysname(device.get());
-            if (action == nullptr || name == nullptr || !IsHidrawNode(name)) {
+            const char* devpath = udev_device_get_devpath(device.get());
+            if (action == nullptr || name == nullptr || devpath == nullptr || !IsHidrawNode(name)) {
                 continue;
             }
             for (const UdevAction& row : kUdevActions) {
                 if (row.action == action) {
-                    events.push_back({row.kind, name});
+                    events.push_back({row.kind, name, devpath});
                 }
             }
         }
@@ -193,14 +196,14 @@ std::unique_ptr<HotplugWatcher> OpenInotifyWatcher(const std::string& devDir,
 
 void UdevFinishedNodes::take(const HotplugEvent& event) {
     if (event.kind == HotplugEvent::Kind::Removed) {
-        m_finished.erase(event.node);
+        m_finished.erase(event.devpath);
     } else {
-        m_finished.insert(event.node);
+        m_finished.insert(event.devpath);
     }
 }
 
-bool UdevFinishedNodes::finishedWith(const std::string& node) const {
-    return m_finished.contains(std::filesystem::path(node).filename().string());
+bool UdevFinishedNodes::finishedWith(const std::string& devpath) const {
+    return !devpath.empty() && m_finished.contains(devpath);
 }
 
 std::vector<HotplugEvent> HotplugWatcher::waitForEvents(std::chrono::milliseconds timeout) {

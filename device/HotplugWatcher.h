@@ -19,7 +19,10 @@
 struct HotplugEvent {
     enum class Kind : std::uint8_t { Added, Changed, Removed };
     Kind kind = Kind::Added;
-    std::string node; // the node's name, "hidraw3"
+    std::string node; // the node's name, "hidraw3", which the kernel gives again to a later device
+    // udev's events only: the node's device (DEVPATH, see NodeDevpath), which the kernel never
+    // gives again; empty where the events are inotify's.
+    std::string devpath{};
 
     bool operator==(const HotplugEvent&) const = default;
 };
@@ -30,17 +33,20 @@ struct HotplugEvent {
 // builtin that gives the user at the seat access; it sends the processed event only after
 // those. A node counts as finished once its processed add or change event has been taken, or
 // when its database entry was there as the watch began (a node that came earlier, whose event
-// is not to come); a removal makes it unknown again.
+// is not to come); a removal makes it unknown again. Nodes are known by their devpath, not by
+// their name: after a quick replug the kernel names the new node as the old one, whose removal
+// may not have been taken yet.
 class UdevFinishedNodes {
 public:
-    // `atStart`: the nodes ("hidraw3") udev's database held as the watch began.
+    // `atStart`: the devpaths of the nodes udev's database held as the watch began.
     explicit UdevFinishedNodes(std::set<std::string> atStart = {})
         : m_finished(std::move(atStart)) {}
 
     // One event of udev's monitor, in the order they came.
     void take(const HotplugEvent& event);
-    // `node` by its name or its path in the device folder.
-    bool finishedWith(const std::string& node) const;
+    // Whether udev has finished with the node whose device is `devpath` (NodeDevpath); false
+    // for an empty one.
+    bool finishedWith(const std::string& devpath) const;
 
 private:
     std::set<std::string> m_finished;

@@ -22,18 +22,21 @@ public:
     SharedState& state() const { return m_state; }
     DeviceIo& io() const { return m_io; }
 
-    // Holds the keypad found at `devicePath`: `probe` becomes Hid_Handle, `writer` Write_Handle
-    // (kNoHandle when that open failed; its error is kept) and `outputReportBytes` Out_Len.
-    // A keypad held before is released first.
-    void hold(const std::string& devicePath, DeviceHandle probe, const OpenedNode& writer,
-              std::uint32_t outputReportBytes);
+    // Holds the keypad found at `devicePath`, whose device udev's events name `devpath` (may be
+    // empty): `probe` becomes Hid_Handle, `writer` Write_Handle (kNoHandle when that open
+    // failed; its error is kept) and `outputReportBytes` Out_Len. A keypad held before is
+    // released first.
+    void hold(const std::string& devicePath, const std::string& devpath, DeviceHandle probe,
+              const OpenedNode& writer, std::uint32_t outputReportBytes);
 
     // Closes Hid_Handle and then Write_Handle, each only if it is open, marks both not open and
     // clears Dev_Found and Out_Len: no keypad is held any more. Nothing is reported.
     void release();
 
-    // The node of the keypad held; empty when none is.
+    // The node of the keypad held, and its device as udev's events name it; empty when none
+    // is held (the device also when it could not be read).
     const std::string& devicePath() const { return m_devicePath; }
+    const std::string& devpath() const { return m_devpath; }
     // errno of the read-write open that failed for the keypad held; 0 when Write_Handle is
     // open or nothing is held.
     int writeOpenError() const { return m_writeOpenError; }
@@ -44,5 +47,6 @@ private:
     SharedState& m_state;
     DeviceIo& m_io;
     std::string m_devicePath;
+    std::string m_devpath;
     int m_writeOpenError = 0;
 };

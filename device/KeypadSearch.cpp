@@ -31,15 +31,19 @@ std::uint8_t SearchKeypad(KeypadHandles& keypad, const HidRoots& roots,
         const OpenedNode probe = io.open(candidate.devicePath, NodeAccess::WriteNonBlocking);
         if (probe.handle == kNoHandle) {
             if (probe.failure() == OpenFailure::Permission && !firstRefused) {
-                firstRefused = RefusedNode{candidate.devicePath, NodeAccess::WriteNonBlocking};
+                firstRefused = RefusedNode{candidate.devicePath, NodeAccess::WriteNonBlocking,
+                                           NodeDevpath(roots, candidate.nodeName)};
             }
             continue;
         }
         const OpenedNode writer = io.open(candidate.devicePath, NodeAccess::ReadWrite);
-        keypad.hold(candidate.devicePath, probe.handle, writer, candidate.outputReportBytes);
+        const std::string devpath = NodeDevpath(roots, candidate.nodeName);
+        keypad.hold(candidate.devicePath, devpath, probe.handle, writer,
+                    candidate.outputReportBytes);
         if (refused != nullptr) {
             *refused = writer.failure() == OpenFailure::Permission
-                           ? std::optional(RefusedNode{candidate.devicePath, NodeAccess::ReadWrite})
+                           ? std::optional(
+                                 RefusedNode{candidate.devicePath, NodeAccess::ReadWrite, devpath})
                            : std::nullopt;
         }
         return 1;

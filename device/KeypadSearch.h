@@ -31,6 +31,9 @@ inline constexpr int kMaxSearchedInterfaces = 40;
 struct RefusedNode {
     std::string devicePath;
     NodeAccess access = NodeAccess::WriteNonBlocking; // the open that was refused
+    // The node's device as udev's events name it (NodeDevpath), which tells this node from
+    // one of the same name that went before it; empty when it could not be read.
+    std::string devpath{};
 
     bool operator==(const RefusedNode&) const = default;
 };
@@ -46,7 +49,8 @@ struct RefusedNode {
 // interface's output report length. Returns 0 otherwise, with both handles kNoHandle. The
 // caller sets Dev_Found. When `refused` is given it tells the keypad node refused for want of
 // permission: the found keypad's node if its Write_Handle was refused, else, without a match,
-// the first keypad node whose Hid_Handle was refused; nullopt when there was none. Unreadable
+// the first keypad node whose Hid_Handle was refused; nullopt when there was none. The keypad
+// held, and a refused node, are known by their devpath too (NodeDevpath). Unreadable
 // trees and malformed descriptors only pass interfaces over; nothing is thrown.
 std::uint8_t SearchKeypad(KeypadHandles& keypad, const HidRoots& roots,
                           std::optional<RefusedNode>* refused = nullptr);

@@ -27,7 +27,8 @@ KeypadSession::KeypadSession(SharedState& state, const HidRoots& roots, DeviceIo
             return;
         }
         if (keyboard.failure() == OpenFailure::Permission) {
-            m_refused = RefusedNode{keyboardInterface->devicePath, NodeAccess::ReadNonBlocking};
+            m_refused = RefusedNode{keyboardInterface->devicePath, NodeAccess::ReadNonBlocking,
+                                    NodeDevpath(roots, keyboardInterface->nodeName)};
         }
         m_openError = keyboard.error;
     } else if (found) {

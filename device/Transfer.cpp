@@ -101,16 +101,24 @@ bool WriteReport(SharedState& state, KeypadLink& link, TransferWindow& window,
     return true;
 }
 
-// The name of a node in the device folder, "hidraw3".
-std::string NodeName(const std::string& devicePath) {
-    return std::filesystem::path(devicePath).filename().string();
+// Whether `event` is of the keypad held: by its devpath where both are known, since an event
+// that comes late may be of the node that had the held node's name before it.
+bool IsOfHeldKeypad(const SharedState& state, const KeypadHandles& keypad,
+                    const HotplugEvent& event) {
+    if (state.Dev_Found == 0) {
+        return false;
+    }
+    if (!event.devpath.empty() && !keypad.devpath().empty()) {
+        return event.devpath == keypad.devpath();
+    }
+    return std::filesystem::path(keypad.devicePath()).filename() == event.node;
 }
 
 // The refusal a search met, unless udev has not finished with that node yet: then nothing is
 // refused yet, the keypad is let go of, and the node's processed event starts the next search.
 std::optional<RefusedNode> SettledRefusal(KeypadLink& link,
                                           const std::optional<RefusedNode>& refused) {
-    if (refused && link.udevFinished && !link.udevFinished->finishedWith(refused->devicePath)) {
+    if (refused && link.udevFinished && !link.udevFinished->finishedWith(refused->devpath)) {
         link.handles.release();
         return std::nullopt;
     }
@@ -262,7 +270,7 @@ void HotplugEventArrived(SharedState& state, KeypadLink& link, TransferWindow& w
     if (link.udevFinished) {
         link.udevFinished->take(event);
     }
-    const bool heldNode = state.Dev_Found != 0 && NodeName(link.handles.devicePath()) == event.node;
+    const bool heldNode = IsOfHeldKeypad(state, link.handles, event);
     switch (event.kind) {
     case HotplugEvent::Kind::Removed:
         if (heldNode) {

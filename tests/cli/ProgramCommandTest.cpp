@@ -6,6 +6,7 @@
 #include "SimulatedKeypadProcess.h"
 #include "tools/hidfixture/HidFixtureTree.h"
 
+#include "device/HidInterfaces.h"
 #include "device/HotplugWatcher.h"
 #include "device/ProgRecord.h"
 #include "storage/UnconfirmedSlots.h"
@@ -365,14 +366,16 @@ TEST_F(ProgramCommandTest, WaitUnderUdevWaitsForTheRefusedNodesOwnEvent) {
                 switch (waits.size()) {
                 case 1:
                     plugInKeypadNotYetOpenToTheUser(tree);
-                    return std::vector<HotplugEvent>{{HotplugEvent::Kind::Added, "hidraw0"}};
+                    return std::vector<HotplugEvent>{{HotplugEvent::Kind::Added, "hidraw0",
+                                                      NodeDevpath(tree.roots(), "hidraw0")}};
                 case 2: // udev takes its time: the search period passes without an event
                     return std::vector<HotplugEvent>{};
                 case 3:
                     if (accessByItsEvent) {
                         m_io.admit(tree.nodePath(1), NodeAccess::WriteNonBlocking);
                     }
-                    return std::vector<HotplugEvent>{{HotplugEvent::Kind::Added, "hidraw1"}};
+                    return std::vector<HotplugEvent>{{HotplugEvent::Kind::Added, "hidraw1",
+                                                      NodeDevpath(tree.roots(), "hidraw1")}};
                 default:
                     return std::vector<HotplugEvent>{};
                 }

@@ -271,6 +271,7 @@ TEST_P(SearchRefusal, PassesOverAndReportsPermissionOnly) {
     }
     std::optional<RefusedNode> expected = test.reported;
     if (expected) {
+        expected->devpath = NodeDevpath(m_tree.roots(), "hidraw" + expected->devicePath);
         expected->devicePath = m_tree.nodePath(std::stoul(expected->devicePath));
     }
     EXPECT_EQ(refused, expected);
@@ -313,7 +314,8 @@ TEST_F(KeypadSearchTest, NodeWithoutPermissionIsReportedToAnUnprivilegedUser) {
         std::optional<RefusedNode> refused;
         const bool found = SearchKeypad(keypad, m_tree.roots(), &refused) != 0;
         const bool reported =
-            refused == RefusedNode{m_tree.nodePath(0), NodeAccess::WriteNonBlocking};
+            refused == RefusedNode{m_tree.nodePath(0), NodeAccess::WriteNonBlocking,
+                                   NodeDevpath(m_tree.roots(), "hidraw0")};
         return !found && reported ? 0 : 1;
     };
     if (::geteuid() != 0) {

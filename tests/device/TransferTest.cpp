@@ -2,6 +2,7 @@
 #include "tools/hidfixture/HidFixtureTree.h"
 
 #include "device/AccessNotice.h"
+#include "device/HidInterfaces.h"
 #include "device/KeypadSearch.h"
 #include "device/ProgRecord.h"
 #include "device/Transfer.h"
@@ -85,6 +86,12 @@ protected:
                 AcknowledgementKeyDown(m_state, step == 'A' ? kAckKeyA : kAckKeyB);
             }
         }
+    }
+
+    // udev's processed event of fixture node `number` as the tree holds it now.
+    HotplugEvent udevEvent(HotplugEvent::Kind kind, unsigned number) const {
+        const std::string node = "hidraw" + std::to_string(number);
+        return {kind, node, NodeDevpath(m_tree.roots(), node)};
     }
 
     // Everything written to fixture node `number`, which is a plain file.
@@ -428,7 +435,7 @@ TEST_P(UdevRefusal, IsToldOnlyOnceUdevHasFinishedWithTheNode) {
     m_tree.add(1);
     const std::string node = m_tree.nodePath(1);
     m_io.refuse(node, test.refused);
-    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Added, "hidraw0"});
+    HotplugEventArrived(m_state, m_link, m_window, udevEvent(HotplugEvent::Kind::Added, 0));
     tick(1 + kSearchPeriodTicks);
     EXPECT_EQ(SearchBeforeProgram(m_state, m_link, m_window), KeypadPresence::Missing);
     EXPECT_EQ(m_window.m_status, kSearching);
@@ -439,7 +446,7 @@ TEST_P(UdevRefusal, IsToldOnlyOnceUdevHasFinishedWithTheNode) {
     if (test.accessByItsEvent) {
         m_io.admit(node, test.refused);
     }
-    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Added, "hidraw1"});
+    HotplugEventArrived(m_state, m_link, m_window, udevEvent(HotplugEvent::Kind::Added, 1));
     tick();
     EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
     if (test.accessByItsEvent) {
@@ -464,19 +471,65 @@ INSTANTIATE_TEST_SUITE_P(
 // has no event to come: its refusal is told at the first search. Unplugged and plugged in
 // again, it waits for its new event again.
 TEST_F(TransferTest, UnderUdevANodeFinishedBeforeTheStartIsToldAtOnceAndAfterAReplugWaits) {
-    m_link.udevFinished.emplace(std::set<std::string>{"hidraw0"});
     m_tree.add(0);
+    m_link.udevFinished.emplace(std::set<std::string>{NodeDevpath(m_tree.roots(), "hidraw0")});
     m_io.refuse(m_tree.nodePath(0), NodeAccess::WriteNonBlocking);
     tick(kTicksToFirstSearch);
     EXPECT_EQ(m_window.m_keypadProblems.size(), 1);
 
-    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Removed, "hidraw0"});
+    HotplugEventArrived(m_state, m_link, m_window, udevEvent(HotplugEvent::Kind::Removed, 0));
     tick(kSearchPeriodTicks); // the node is back, udev not done with it
     EXPECT_EQ(m_window.m_keypadProblems.size(), 1);
-    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Added, "hidraw0"});
+    HotplugEventArrived(m_state, m_link, m_window, udevEvent(HotplugEvent::Kind::Added, 0));
     tick(2);
     EXPECT_EQ(m_window.m_keypadProblems.size(), 2);
 }
+
+class ReplugUnderTheSameName : public TransferTest, public ::testing::WithParamInterface<bool> {};
+
+// A quick replug: the kernel names the new keypad's node as it named the old one (hidraw1), and
+// a search may meet the new node before udev's removal of the old one has come. A refusal on
+// the new node still waits for the new node's own event, and the old node's late removal does
+// not let go of a new keypad found meanwhile: nodes are known by the devpath, which the kernel
+// never gives again (here the new keypad is on another USB port, which the fixture's devpath
+// shows).
+TEST_P(ReplugUnderTheSameName, IsNotTakenForTheNodeBeforeIt) {
+    const bool refusedUntilItsEvent = GetParam();
+    FixtureHidDevice keypad;
+    keypad.usbPort = 2;
+    m_tree.add(1, keypad);
+    m_link.udevFinished.emplace();
+    HotplugEventArrived(m_state, m_link, m_window, udevEvent(HotplugEvent::Kind::Added, 1));
+    tick();
+    ASSERT_EQ(m_state.Dev_Found, 1);
+    run("PTA");
+
+    const HotplugEvent oldNodeRemoved = udevEvent(HotplugEvent::Kind::Removed, 1);
+    m_tree.remove(1);
+    keypad.usbPort = 3;
+    if (refusedUntilItsEvent) {
+        m_io.refuse(m_tree.nodePath(1), NodeAccess::WriteNonBlocking);
+    }
+    m_tree.add(1, keypad);
+    m_io.failWritesWith(ENODEV); // the second report tells of the unplug
+    tick();
+    m_io.failWritesWith(0);
+    tick(); // searches, before any event of the replug
+    EXPECT_EQ(m_state.Dev_Found, refusedUntilItsEvent ? 0 : 1);
+    HotplugEventArrived(m_state, m_link, m_window, oldNodeRemoved);
+    EXPECT_EQ(m_state.Dev_Found, refusedUntilItsEvent ? 0 : 1);
+
+    m_io.admit(m_tree.nodePath(1), NodeAccess::WriteNonBlocking);
+    HotplugEventArrived(m_state, m_link, m_window, udevEvent(HotplugEvent::Kind::Added, 1));
+    tick();
+    EXPECT_EQ(m_window.m_status, kFound);
+    EXPECT_TRUE(m_window.m_keypadProblems.isEmpty())
+        << m_window.m_keypadProblems.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Udev, ReplugUnderTheSameName, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "NewNodeRefusedUntilItsEvent" : "NewNodeOpen");
+});
 
 // A program command given while the previous transfer still waits has its whole time.
 TEST_F(TransferTest, AProgramCommandStartsTheAcknowledgementWaitAfresh) {

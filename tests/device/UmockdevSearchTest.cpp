@@ -3,11 +3,15 @@
 
 #include "tools/hidfixture/HidFixtureTree.h"
 
+#include "device/HidInterfaces.h"
+#include "device/HotplugWatcher.h"
 #include "device/KeypadSearch.h"
 #include "device/ProgRecord.h"
 #include "device/Transfer.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -18,6 +22,8 @@
 namespace {
 
 constexpr std::uint32_t kKeypadReportBytes = 33;
+// umockdev hands an event to the monitor at once; the wait only bounds a failure.
+constexpr std::chrono::seconds kEventDeadline{10};
 
 std::string HexText(const std::vector<std::uint8_t>& bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -70,21 +76,33 @@ public:
     void showNothingSent(const QString&) override {}
 };
 
-TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
+bool UnderUmockdev() {
     const char* preload = std::getenv("LD_PRELOAD");
-    if (preload == nullptr || std::string(preload).find("umockdev") == std::string::npos) {
-        GTEST_SKIP() << "run this program under umockdev-wrapper";
-    }
-    const Testbed testbed(umockdev_testbed_new());
+    return preload != nullptr && std::string(preload).find("umockdev") != std::string::npos;
+}
+
+// A boot keyboard as hidraw0 and the keypad as hidraw1, on their own USB ports.
+const char* const kKeypadSysfsDir =
+    "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/0003:FFFF:0200.0002/hidraw/hidraw1";
+
+void AddKeyboardAndKeypad(UMockdevTestbed* testbed) {
     const std::string devices =
         UsbHidDevice(0, "1-3", "0003:046D:C31C.0001", "0003:0000046D:0000C31C", "6400",
                      SampleDescriptors::bootKeyboard()) +
         UsbHidDevice(1, "1-2", "0003:FFFF:0200.0002", "0003:0000FFFF:00000200", "0101",
                      SampleDescriptors::keypad());
     GError* error = nullptr;
-    const bool added = umockdev_testbed_add_from_string(testbed.get(), devices.c_str(), &error);
+    const bool added = umockdev_testbed_add_from_string(testbed, devices.c_str(), &error);
     const std::unique_ptr<GError, GErrorFree> failure(error);
     ASSERT_TRUE(added) << (failure ? failure->message : "");
+}
+
+TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
+    if (!UnderUmockdev()) {
+        GTEST_SKIP() << "run this program under umockdev-wrapper";
+    }
+    const Testbed testbed(umockdev_testbed_new());
+    ASSERT_NO_FATAL_FAILURE(AddKeyboardAndKeypad(testbed.get()));
     ::unsetenv("HID_SYSROOT");
 
     SharedState state;
@@ -109,6 +127,30 @@ TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
                                             std::istreambuf_iterator<char>()};
     EXPECT_EQ(written,
               BuildOutputReport(state.Prog_Record, ReportWindow::First, kKeypadReportBytes));
+}
+
+// udev's event of a node names it by the devpath that a search gives the node it meets, so
+// that the record of the nodes udev has finished with is asked with the right key.
+TEST(UmockdevSearch, UdevsEventsNameANodeAsTheSearchDoes) {
+    if (!UnderUmockdev()) {
+        GTEST_SKIP() << "run this program under umockdev-wrapper";
+    }
+    const Testbed testbed(umockdev_testbed_new());
+    ASSERT_NO_FATAL_FAILURE(AddKeyboardAndKeypad(testbed.get()));
+    const std::unique_ptr<gchar, GFree> root(umockdev_testbed_get_root_dir(testbed.get()));
+    const std::string udevControl = std::string(root.get()) + "/control";
+    std::ofstream{udevControl};
+    std::string whyNone;
+    const std::unique_ptr<HotplugWatcher> watcher =
+        OpenHotplugWatcher(HidRootsUnder(""), udevControl, &whyNone);
+    ASSERT_TRUE(watcher) << whyNone;
+    ASSERT_EQ(watcher->source(), HotplugSource::Udev) << watcher->description();
+
+    umockdev_testbed_uevent(testbed.get(), kKeypadSysfsDir, "add");
+    const std::vector<HotplugEvent> events = watcher->waitForEvents(kEventDeadline);
+    const std::string devpath = std::string(kKeypadSysfsDir).substr(std::strlen("/sys"));
+    EXPECT_EQ(events, (std::vector<HotplugEvent>{{HotplugEvent::Kind::Added, "hidraw1", devpath}}));
+    EXPECT_EQ(NodeDevpath(HidRootsUnder(""), "hidraw1"), devpath);
 }
 
 } // namespace
