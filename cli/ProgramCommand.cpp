@@ -189,17 +189,27 @@ void OpenKeypad(std::optional<KeypadSession>& session, SharedState& state, const
     }
 }
 
-// The keypad has the slot's macro now; false, said on the error output, when that cannot be
-// recorded.
-bool RecordConfirmed(const CommandLine& line, const AnsiString& appPath, int slot,
+// The keypad has the macro `sent` now: recorded when the slot's files, read again under the
+// slot folder's lock, still make the record that was sent, as another program may have saved
+// the slot since it was read. False, said on the error output, when they do not or that cannot
+// be recorded.
+bool RecordConfirmed(const CommandLine& line, const AnsiString& appPath, const SlotContent& sent,
                      CliSystem& system) {
+    const QString said =
+        CommandName(line.command) + QStringLiteral(": slot %1 was programmed, but ").arg(sent.slot);
     try {
-        ConfirmSlot(appPath, slot);
+        const SlotFolderLock lock(appPath);
+        const SlotContent now = ReadSlotContent(appPath, sent.slot);
+        if (!now.sendable() || now.record != sent.record) {
+            *system.err << said
+                        << "its files were saved anew meanwhile, so the keypad does not have "
+                           "what they hold now; \"padprog-cli program --unconfirmed\" sends it\n";
+            return false;
+        }
+        ConfirmSlot(appPath, sent.slot);
         return true;
     } catch (const PlatformError& error) {
-        *system.err << CommandName(line.command) << ": slot " << slot
-                    << " was programmed, but that could not be recorded: " << error.message()
-                    << '\n';
+        *system.err << said << "that could not be recorded: " << error.message() << '\n';
         return false;
     }
 }
@@ -250,7 +260,7 @@ int RunProgram(const CommandLine& line, CliSystem& system) {
         system.out->flush();
         if (outcome.result == SlotTransferResult::Acknowledged) {
             ++programmed;
-            if (!RecordConfirmed(line, appPath, content.slot, system) && status == kExitOk) {
+            if (!RecordConfirmed(line, appPath, content, system) && status == kExitOk) {
                 status = kExitFailure;
             }
             continue;

@@ -202,7 +202,9 @@ void TForm1::nameKeys() {
 
 void TForm1::Load_Key() {
     // The top-row keys first, by their slot in the current mode; then the number-pad keys,
-    // whose slots are tested in both modes but whose pictures change only in "MOD1".
+    // whose slots are tested in both modes but whose pictures change only in "MOD1". All from
+    // one state of the slot folder, which no save changes meanwhile.
+    const SlotFolderReadLock lock(m_state.AppPath);
     for (const KeypadKey& key : kKeypadKeys) {
         if (key.topRow()) {
             setPicture(keyImage(key), TestSlot(m_state.AppPath, key.slotFor(m_state.Mode_Flag),

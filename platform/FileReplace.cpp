@@ -103,12 +103,6 @@ std::function<void(std::string_view)>& stepHook() {
     return hook;
 }
 
-void step(std::string_view name) {
-    if (const auto& hook = stepHook()) {
-        hook(name);
-    }
-}
-
 QByteArray baseNameOf(const QByteArray& path) {
     return path.mid(path.lastIndexOf('/') + 1);
 }
@@ -192,7 +186,7 @@ void FileReplace::Pending::prepare() {
         folder + '/' +
         QByteArray(kTemporaryPrefix.data(), static_cast<qsizetype>(kTemporaryPrefix.size())) +
         baseNameOf(pending.target) + kTemporarySuffix;
-    step("create temporary");
+    FileStep("create temporary");
     UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.isOpen()) {
         if (pending.existing.isOpen() && (errno == EACCES || errno == EPERM)) {
@@ -209,7 +203,7 @@ void FileReplace::Pending::prepare() {
         // Keeps the owner where the process may (as root); elsewhere it already is the owner.
         [[maybe_unused]] const int kept = fchown(fd.get(), existing.st_uid, existing.st_gid);
     }
-    step("write temporary");
+    FileStep("write temporary");
     const bool written = fchmod(fd.get(), mode) == 0 &&
                          writeAllAt(fd.get(), pending.content->bytes, 0) && fsync(fd.get()) == 0;
     const int error = errno;
@@ -222,7 +216,7 @@ void FileReplace::Pending::writeInPlace() const {
     const Pending& pending = *this;
     const int fd = pending.existing.get();
     const QByteArray& bytes = pending.content->bytes;
-    step("write in place");
+    FileStep("write in place");
     // Space is claimed before the old content is touched, where the file system can.
     if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes.size()) != 0 && bytes.size() > 0 &&
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
@@ -239,7 +233,7 @@ void FileReplace::Pending::putInPlace() {
         writeInPlace();
         return;
     }
-    step("rename");
+    FileStep("rename");
     if (rename(pending.temporary.constData(), pending.target.constData()) != 0) {
         failCreate(pending.content->fileName, systemReason(errno));
     }
@@ -341,13 +335,13 @@ void ReplaceFileContent(const FilePath& fileName, const QByteArray& bytes) {
 }
 
 void WriteFileDurably(const FilePath& fileName, const QByteArray& bytes) {
-    step("create file");
+    FileStep("create file");
     UniqueFd fd(
         open(fileName.bytes().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode));
     if (!fd.isOpen()) {
         failCreate(fileName, systemReason(errno));
     }
-    step("write file");
+    FileStep("write file");
     const bool written = writeAllAt(fd.get(), bytes, 0) && fsync(fd.get()) == 0;
     const int error = errno;
     if (!fd.closeNow() || !written) {
@@ -357,7 +351,7 @@ void WriteFileDurably(const FilePath& fileName, const QByteArray& bytes) {
 }
 
 void RenameFileDurably(const FilePath& from, const FilePath& to) {
-    step("rename");
+    FileStep("rename");
     if (rename(from.bytes().constData(), to.bytes().constData()) != 0) {
         failCreate(to, systemReason(errno));
     }
@@ -365,7 +359,7 @@ void RenameFileDurably(const FilePath& from, const FilePath& to) {
 }
 
 void RemoveFileDurably(const FilePath& fileName) {
-    step("remove");
+    FileStep("remove");
     if (unlink(fileName.bytes().constData()) != 0) {
         if (errno == ENOENT) {
             return;
@@ -395,4 +389,10 @@ std::vector<QByteArray> FolderEntries(const FilePath& folder) {
 
 void SetFileStepHook(std::function<void(std::string_view step)> hook) {
     stepHook() = std::move(hook);
+}
+
+void FileStep(std::string_view step) {
+    if (const auto& hook = stepHook()) {
+        hook(step);
+    }
 }

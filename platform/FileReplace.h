@@ -106,6 +106,10 @@ std::vector<QByteArray> FolderEntries(const FilePath& folder);
 
 // For tests that stop a process part-way: `hook` is called with the step's name before each
 // step of the functions above that changes the file system (creating, writing, renaming or
-// removing a file). An empty hook, the default, is not called. Not for concurrent use with a
-// running replace.
+// removing a file), and with "wait for lock" when a FolderLock begins to wait for another
+// process. An empty hook, the default, is not called. Not for concurrent use with a running
+// replace.
 void SetFileStepHook(std::function<void(std::string_view step)> hook);
+
+// Calls the hook with `step`: for the platform's file calls.
+void FileStep(std::string_view step);

@@ -1,14 +1,17 @@
 #include "platform/FolderLock.h"
 
+#include "platform/FileReplace.h"
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,6 +24,7 @@ struct HeldFolder {
     ino_t inode;
     UniqueFd fd;
     int holders;
+    bool exclusive;
 };
 
 std::mutex& heldMutex() {
@@ -40,36 +44,55 @@ std::vector<HeldFolder>::iterator findHeld(dev_t device, ino_t inode) {
     });
 }
 
+// Takes the lock of the folder open as `fd` in the way `operation` (LOCK_EX, LOCK_SH) asks,
+// waiting up to `patience`. False when the file system takes no locks.
+bool takeLock(int fd, int operation, const FilePath& folder, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    bool waiting = false;
+    while (flock(fd, operation | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            return false;
+        }
+        if (!std::exchange(waiting, true)) {
+            FileStep("wait for lock");
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw FolderBusyError(
+                QStringLiteral("Another program (padprog or padprog-cli) is working in \"%1\" "
+                               "and has not finished within %2 s. Try again when it has.")
+                    .arg(folder.text())
+                    .arg(std::chrono::duration<double>(patience).count()));
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return true;
+}
+
 } // namespace
 
-FolderLock::FolderLock(const FilePath& folder, std::chrono::milliseconds patience) {
+FolderLock::FolderLock(const FilePath& folder, std::chrono::milliseconds patience,
+                       LockSharing sharing) {
     UniqueFd fd(open(folder.bytes().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat status {};
     if (!fd.isOpen() || fstat(fd.get(), &status) != 0) {
         return;
     }
+    const bool exclusive = sharing == LockSharing::Exclusive;
     const std::lock_guard guard(heldMutex());
     if (const auto held = findHeld(status.st_dev, status.st_ino); held != heldFolders().end()) {
+        if (exclusive && !held->exclusive) {
+            // flock would let go of the shared lock before it takes the exclusive one.
+            throw std::logic_error("a folder lock held shared is asked for exclusively");
+        }
         ++held->holders;
     } else {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno != EWOULDBLOCK) {
-                return; // the file system takes no locks
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                throw FolderBusyError(
-                    QStringLiteral("Another program (padprog or padprog-cli) is working in \"%1\" "
-                                   "and has not finished within %2 s. Try again when it has.")
-                        .arg(folder.text())
-                        .arg(std::chrono::duration<double>(patience).count()));
-            }
-            std::this_thread::sleep_for(kPollInterval);
+        if (!takeLock(fd.get(), exclusive ? LOCK_EX : LOCK_SH, folder, patience)) {
+            return; // the file system takes no locks
         }
-        heldFolders().push_back({status.st_dev, status.st_ino, std::move(fd), 1});
+        heldFolders().push_back({status.st_dev, status.st_ino, std::move(fd), 1, exclusive});
     }
     m_held = true;
     m_device = status.st_dev;

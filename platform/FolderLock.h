@@ -1,8 +1,9 @@
 #pragma once
 
-// The lock that the programs working on one folder take before they change what it holds:
-// flock(2) on the folder itself, so no file is added for it. The kernel lets go of it when the
-// process ends, however it ends.
+// The lock that the programs working on one folder take before they change what it holds, or
+// read what must not change meanwhile: flock(2) on the folder itself, so no file is added for
+// it. Those that change the folder hold it alone (exclusive); those that only read may hold it
+// together (shared). The kernel lets go of it when the process ends, however it ends.
 
 #include "platform/Errors.h"
 #include "platform/RunTime.h"
@@ -16,14 +17,18 @@ public:
     using PlatformError::PlatformError;
 };
 
+enum class LockSharing { Exclusive, Shared };
+
 class FolderLock {
 public:
-    // Takes the lock of `folder`, waiting up to `patience` while another process holds it;
-    // throws FolderBusyError naming the folder when it still does then. A folder that does
-    // not exist, or whose file system takes no locks, gives a lock that is not held: the
-    // caller goes on without one, as before locks existed. A process that holds the lock
-    // already (another FolderLock of the same folder) holds it once more, without waiting.
-    FolderLock(const FilePath& folder, std::chrono::milliseconds patience);
+    // Takes the lock of `folder`, waiting up to `patience` while another process holds it in a
+    // way that excludes `sharing`; throws FolderBusyError naming the folder when it still does
+    // then. A folder that does not exist, or whose file system takes no locks, gives a lock that
+    // is not held: the caller goes on without one, as before locks existed. A process that holds
+    // the lock already (another FolderLock of the same folder) holds it once more, without
+    // waiting; it must not ask for it exclusively while it holds it only shared (std::logic_error).
+    FolderLock(const FilePath& folder, std::chrono::milliseconds patience,
+               LockSharing sharing = LockSharing::Exclusive);
     // Lets go of the lock when no other FolderLock of this process holds it.
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;

@@ -181,6 +181,7 @@ SlotCheck CheckSlot(const TStrings& keyNum, const TStrings& keyCode, const TStri
 
 SlotCheck ReadSlot(const AnsiString& appPath, int slot, TStrings& keyNum, TStrings& keyCode,
                    TStrings& lineBuf) {
+    const SlotFolderReadLock lock(appPath);
     keyNum.LoadFromFile(SlotFilePath(appPath, SlotFile::KeyNum, slot));
     keyCode.LoadFromFile(SlotFilePath(appPath, SlotFile::KeyCode, slot));
     lineBuf.LoadFromFile(SlotFilePath(appPath, SlotFile::LineBuf, slot));

@@ -8,9 +8,10 @@
 // Each file is read into, and written from, the line list of the same name as a whole (text
 // form in TStrings). The files must exist; nothing here creates the log folder.
 //
-// Reading a slot checks the three files against each other and against what the keypad
-// takes, and reports every problem it finds with the file and line; it throws only when a
-// file cannot be read at all (FileOpenError naming it). Writing a slot replaces its three
+// Reading a slot holds the slot folder against saves meanwhile, checks the three files against
+// each other and against what the keypad takes, and reports every problem it finds with the
+// file and line; it throws only when a file cannot be read at all (FileOpenError naming it) or
+// the folder cannot be held. Writing a slot replaces its three
 // files as one unit, also across a crash, and marks the slot as not yet confirmed by the
 // keypad (SlotJournal.h); it throws FileCreateError naming the file.
 
@@ -69,9 +70,10 @@ struct SlotCheck {
 // window program's, padprog-cli's and import's of what it would write.
 SlotCheck CheckSlot(const TStrings& keyNum, const TStrings& keyCode, const TStrings& lineBuf);
 
-// Loads the slot's files into the lists, KeyNum, then KeyCode, then LineBuf, and checks them
-// (CheckSlot). Throws FileOpenError naming the file that cannot be read; the lists read before
-// it keep what they read.
+// Loads the slot's files into the lists, KeyNum, then KeyCode, then LineBuf, holding the slot
+// folder for reading (SlotFolderReadLock), and checks them (CheckSlot). Throws FileOpenError
+// naming the file that cannot be read, the lists read before it keeping what they read; throws
+// as SlotFolderReadLock does.
 SlotCheck ReadSlot(const AnsiString& appPath, int slot, TStrings& keyNum, TStrings& keyCode,
                    TStrings& lineBuf);
 

@@ -298,6 +298,19 @@ void removeLeftovers(const AnsiString& appPath, SlotRecovery& recovery) {
 SlotFolderLock::SlotFolderLock(const AnsiString& appPath)
     : m_lock(slotFolder(appPath), kSlotFolderPatience) {}
 
+SlotFolderReadLock::SlotFolderReadLock(const AnsiString& appPath) {
+    const auto hold = [&] {
+        m_lock.emplace(slotFolder(appPath), kSlotFolderPatience, LockSharing::Shared);
+    };
+    hold();
+    // No save runs while the lock is held, so a record is one a save cut short left.
+    if (exists(FilePathOf(appPath, kIntentRecord))) {
+        m_lock.reset();
+        RecoverSlotFolder(appPath);
+        hold();
+    }
+}
+
 SlotRecovery RecoverSlotFolder(const AnsiString& appPath) {
     SlotRecovery recovery;
     const FilePath folder = slotFolder(appPath);

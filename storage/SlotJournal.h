@@ -37,6 +37,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <optional>
 #include <span>
 
 // The lock of the slot folder (AppPath/log), which saves, recovery and the record of
@@ -52,6 +53,18 @@ private:
 };
 
 inline constexpr std::chrono::milliseconds kSlotFolderPatience{10'000};
+
+// The slot folder held for reading slot files: shared with other readers, so that no save runs
+// meanwhile and no slot is read half saved. A recovery record found then is left by a program
+// that ended part-way through a save: the folder is recovered (RecoverSlotFolder) before the
+// files are read. Throws as RecoverSlotFolder does, FolderBusyError.
+class SlotFolderReadLock {
+public:
+    explicit SlotFolderReadLock(const AnsiString& appPath);
+
+private:
+    std::optional<FolderLock> m_lock;
+};
 
 // What recovering the slot folder did and found.
 struct SlotRecovery {

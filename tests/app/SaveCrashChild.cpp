@@ -10,6 +10,9 @@
 // "killed before step STEP: <step>" and kills itself. A save with fewer steps completes: it
 // writes "saved in N steps"; window then lets the transfer write its first report and is
 // killed in the middle of the transfer, import ends with padprog-cli's exit status.
+//   padprog_save_crash_child import DOCUMENT STEP pause
+// pauses instead of dying: it writes "paused before step STEP: <step>" and goes on once a line
+// (or the end) comes on its standard input, holding meanwhile what the import holds.
 
 #include "app/Program.h"
 #include "cli/Cli.h"
@@ -53,14 +56,29 @@ public:
     }
 };
 
-// Kills the process just before file step `killStep` of `save`; returns the number of steps a
-// save that completed took.
-int saveKilledAt(int killStep, const std::function<void()>& save) {
+enum class AtStep { Kill, Pause };
+
+// Waits for a line, or the end, on the standard input.
+void waitForGoOn() {
+    for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
+    }
+}
+
+// Kills the process, or pauses it, just before file step `stopStep` of `save`; returns the
+// number of steps a save that completed took.
+int saveStoppedAt(int stopStep, AtStep action, const std::function<void()>& save) {
     int step = 0;
     SetFileStepHook([&](std::string_view name) {
-        if (++step == killStep) {
-            killed("killed before step " + std::to_string(step) + ": " + std::string(name));
+        if (++step != stopStep) {
+            return;
         }
+        const std::string where = " before step " + std::to_string(step) + ": " + std::string(name);
+        if (action == AtStep::Kill) {
+            killed("killed" + where);
+        }
+        std::printf("paused%s\n", where.c_str());
+        std::fflush(stdout);
+        waitForGoOn();
     });
     save();
     SetFileStepHook({});
@@ -88,14 +106,15 @@ int saveFromTheWindows(int killStep) {
     TForm2& editor = program.editorWindow();
     ClickControl(editor, "KeyQ");
 
-    const int steps = saveKilledAt(killStep, [&] { editor.SpeedButton2Click(nullptr); });
+    const int steps =
+        saveStoppedAt(killStep, AtStep::Kill, [&] { editor.SpeedButton2Click(nullptr); });
     std::printf("saved in %d steps\n", steps);
     QApplication::processEvents();
     keypad.Timer1Timer(nullptr);
     killed("killed in the transfer");
 }
 
-int import(const QString& document, int killStep) {
+int import(const QString& document, int stopStep, AtStep action) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     CliSystem system;
@@ -103,7 +122,7 @@ int import(const QString& document, int killStep) {
     system.out = &out;
     system.err = &err;
     int status = kExitFailure;
-    const int steps = saveKilledAt(killStep, [&] {
+    const int steps = saveStoppedAt(stopStep, action, [&] {
         status = RunCli({QStringLiteral("import"), document}, system);
     });
     out.flush();
@@ -123,9 +142,12 @@ int main(int argc, char** argv) {
         return saveFromTheWindows(arguments[2].toInt());
     }
     if (arguments.size() == 4 && arguments[1] == "import") {
-        return import(arguments[2], arguments[3].toInt());
+        return import(arguments[2], arguments[3].toInt(), AtStep::Kill);
+    }
+    if (arguments.size() == 5 && arguments[1] == "import" && arguments[4] == "pause") {
+        return import(arguments[2], arguments[3].toInt(), AtStep::Pause);
     }
     std::fprintf(stderr, "usage: padprog_save_crash_child window STEP\n"
-                         "       padprog_save_crash_child import DOCUMENT STEP\n");
+                         "       padprog_save_crash_child import DOCUMENT STEP [pause]\n");
     return 2;
 }

@@ -1,12 +1,16 @@
 // Saves killed at each of their steps (a process of its own, killed as kill -9 would), then the
 // next program that reads slots run in the same working directory: padprog after the window
-// program's save, padprog-cli after an import.
+// program's save, padprog-cli after an import. And padprog reading a slot while an import,
+// paused at each of its steps in turn, saves it.
 
 #include "app/Program.h"
 #include "cli/Cli.h"
 #include "cli/CommandLine.h"
+#include "editor/TForm2.h"
+#include "keypad/TForm1.h"
 #include "storage/UnconfirmedSlots.h"
 
+#include "ControlLookup.h"
 #include "TestSupport.h"
 #include "tools/hidfixture/HidFixtureTree.h"
 
@@ -164,3 +168,80 @@ TEST_P(SaveCrash, AKillAtAnyStepLeavesEverySlotOldOrNewAfterTheNextRun) {
 
 INSTANTIATE_TEST_SUITE_P(Saves, SaveCrash, ::testing::ValuesIn(kCrashCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A list as its file holds it, lines ended by CR LF.
+QByteArray fileText(const TStrings& list) {
+    QByteArray text;
+    for (const QString& line : list.lines()) {
+        text += line.toUtf8() + "\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
+// The key of slot 41 opened in padprog while padprog-cli import, paused before each of its
+// steps in turn, saves the slot: the editor gets the slot's files whole, old or new, never a
+// mix of the two.
+TEST(SlotReaderTest, AKeyOpenedDuringAnImportGetsItsSlotOldOrNew) {
+    const CrashCase& import = kCrashCases[1];
+    const SlotChange& slot41 = import.changedSlots.at(41);
+    PreparedWorkDir dir;
+    writeFileBytes(dir.file("macros.yaml"), import.document);
+    QTemporaryDir devices;
+    HidFixtureTree tree(devices.path().toStdString());
+    PosixDeviceIo io;
+    Program program(tree.roots(), io);
+    ASSERT_TRUE(program.start());
+    TForm1& keypad = program.keypadWindow();
+    keypad.Timer1.SetEnabled(false);
+    keypad.Show();
+    bool saved = false;
+    for (int step = 1; !saved; ++step) {
+        for (const auto& [slot, change] : import.changedSlots) {
+            dir.writeSlot(slot, change.before[0], change.before[1], change.before[2]);
+        }
+        QProcess child;
+        child.setWorkingDirectory(dir.path());
+        child.start(PADPROG_SAVE_CRASH_CHILD,
+                    {"import", dir.file("macros.yaml"), QString::number(step), "pause"});
+        QByteArray said;
+        while (!said.contains('\n') && child.waitForReadyRead(kProcessMs)) {
+            said += child.readAllStandardOutput();
+        }
+        SCOPED_TRACE(said.toStdString());
+        const bool paused = said.startsWith("paused before step");
+        bool goneOn = false;
+        const auto goOn = [&] {
+            if (!std::exchange(goneOn, true)) {
+                child.write("\n");
+                ASSERT_TRUE(child.waitForBytesWritten(kProcessMs));
+            }
+        };
+        {
+            // The import holds what it saves: a key opened meanwhile waits for it to finish.
+            const ScopedStepHook letImportFinish([&](std::string_view step) {
+                if (step == "wait for lock") {
+                    goOn();
+                }
+            });
+            ClickControl(keypad, "Key_10");
+        }
+        goOn();
+        ASSERT_TRUE(child.waitForFinished(kProcessMs));
+        said += child.readAllStandardOutput();
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(child.exitCode(), kExitOk) << child.readAllStandardError().toStdString();
+        saved = !paused;
+        TForm2& editor = program.editorWindow();
+        const SlotFilesContent read{fileText(editor.KeyCode->Lines()),
+                                    fileText(editor.KeyNum->Lines()),
+                                    fileText(editor.LineBuf->Lines())};
+        EXPECT_TRUE(read == slot41.before || read == slot41.after)
+            << "step " << step << ": " << read[0].toStdString() << read[1].toStdString()
+            << read[2].toStdString();
+        editor.SpeedButton1Click(nullptr);
+    }
+}

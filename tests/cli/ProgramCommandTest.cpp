@@ -9,6 +9,7 @@
 #include "device/HidInterfaces.h"
 #include "device/HotplugWatcher.h"
 #include "device/ProgRecord.h"
+#include "storage/SlotFiles.h"
 #include "storage/UnconfirmedSlots.h"
 
 #include <QFile>
@@ -170,6 +171,30 @@ TEST_F(ProgramCommandTest, AKeypadAnsweringOnlyAFailsEverySlotWithKeepGoing) {
                                               "0 of 2 slots programmed, 2 failed"}));
     // The keypad stored both: only its answer went missing.
     EXPECT_EQ(m_keypad->events({"record"}), (QStringList{"record 8 0204 0005", "record 41 0029"}));
+}
+
+// Slot 8 saved anew by another program (as padprog's Program does) after the command read it
+// and while it looks for the keypad: the keypad gets what was read and acknowledges it, but the
+// slot stays behind, as its files now hold what the keypad lacks; slot 41 is confirmed.
+TEST_F(ProgramCommandTest, ASlotSavedAnewWhileItIsSentStaysUnconfirmed) {
+    const AnsiString appPath = m_dir.path().toStdString();
+    MarkSlotsUnconfirmed(appPath, {8, 41});
+    m_system.openHotplug = [&](const HidRoots&, std::string*) {
+        TStrings keyCode, keyNum, lineBuf;
+        keyCode.Assign({"q"});
+        keyNum.Assign({"0,20"});
+        lineBuf.Assign({"1"});
+        WriteSlot(appPath, 8, keyCode, keyNum, lineBuf);
+        return std::unique_ptr<HotplugWatcher>();
+    };
+    const CliRun result = runWithKeypad({"program", "8", "41", "--wait"});
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_EQ(result.err,
+              "padprog-cli program: slot 8 was programmed, but its files were saved anew "
+              "meanwhile, so the keypad does not have what they hold now; "
+              "\"padprog-cli program --unconfirmed\" sends it\n");
+    EXPECT_EQ(m_keypad->events({"record"}), (QStringList{"record 8 0204 0005", "record 41 0029"}));
+    EXPECT_EQ(UnconfirmedSlots(appPath), QList<int>{8});
 }
 
 // Only the slots the keypad lags behind go, a blank one too (which clears its key); each

@@ -234,8 +234,8 @@ TEST(TemporaryFileTarget, KnowsOnlyItsOwnNames) {
 }
 
 // Another process holding the folder (another descriptor's flock is one) is waited for and
-// then named; the same process takes the lock again at once.
-TEST_F(FileReplaceTest, AFolderLockIsExclusiveBetweenProcessesAndNestsWithin) {
+// then named, unless both only read; the same process takes the lock again at once.
+TEST_F(FileReplaceTest, AFolderLockIsSharedOnlyByReadersAndNestsWithinAProcess) {
     ASSERT_TRUE(QDir().mkpath(path("log")));
     {
         const FolderLock first(path("log"), std::chrono::milliseconds(0));
@@ -245,11 +245,25 @@ TEST_F(FileReplaceTest, AFolderLockIsExclusiveBetweenProcessesAndNestsWithin) {
     EXPECT_FALSE(FolderLock(path("missing"), std::chrono::milliseconds(0)).held());
 
     const UniqueFd other(open(QFile::encodeName(path("log")), O_RDONLY | O_DIRECTORY));
-    ASSERT_EQ(flock(other.get(), LOCK_EX | LOCK_NB), 0);
-    try {
-        const FolderLock busy(path("log"), std::chrono::milliseconds(20));
-        ADD_FAILURE() << "the lock was taken twice";
-    } catch (const FolderBusyError& error) {
-        EXPECT_TRUE(error.message().contains(path("log"))) << error.what();
+    // Readers share the lock; a writer and anyone else exclude each other.
+    const struct {
+        int otherHolds;
+        LockSharing asked;
+        bool taken;
+    } cases[] = {
+        {LOCK_SH, LockSharing::Shared, true},
+        {LOCK_SH, LockSharing::Exclusive, false},
+        {LOCK_EX, LockSharing::Shared, false},
+        {LOCK_EX, LockSharing::Exclusive, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(flock(other.get(), c.otherHolds | LOCK_NB), 0);
+        try {
+            const FolderLock lock(path("log"), std::chrono::milliseconds(20), c.asked);
+            EXPECT_TRUE(c.taken && lock.held()) << "taken beside " << c.otherHolds;
+        } catch (const FolderBusyError& error) {
+            EXPECT_FALSE(c.taken);
+            EXPECT_TRUE(error.message().contains(path("log"))) << error.what();
+        }
     }
 }
