@@ -245,10 +245,12 @@ TEST_F(EditorCommandsTest, AMacroThatCannotBeProgrammedIsRefusedBeforeAnythingIs
     };
     const Case cases[] = {
         // Forty segments and the line of a locked modifier: one line too many for the files.
+        // No slot of 30 strokes has 40 lines, so the key opens with its message.
         {"forty-one lines of display text",
          [&] {
              m_dir.writeSlot(41, QByteArray("a\r\n").repeated(40),
                              QByteArray("0,04\r\n").repeated(30), QByteArray("1\r\n").repeated(40));
+             RecordingErrorDisplay opening;
              clickKeypadKey("Key_10");
              doubleClickEditorKey("KeyShift1L");
          },
