@@ -627,6 +627,9 @@ MacroDocument documentOf(const YamlNode& root) {
         }
         document.macros.push_back(std::move(slot));
     }
+    // Taken, the slots' text is what the code page in use writes: the document's own text
+    // agrees with it (checkCodePage), and the text made from strokes is in it.
+    document.codePage = AnsiCodec::codePageName();
     return document;
 }
 

@@ -75,7 +75,9 @@ MacroSlot MacroSlotOf(const SlotContent& content, const QByteArray& keyCodeFile)
 QList<SlotFile> FilesUnlike(const MacroSlot& slot, const AnsiString& appPath);
 
 struct MacroDocument {
-    QByteArray codePage;           // as iconv names it; empty when the document does not say
+    // The code page of the files without a byte-order mark, as iconv names it; that of the
+    // files import writes (the one in use) once the document is read.
+    QByteArray codePage;
     std::vector<MacroSlot> macros; // the slots, in the order of the document
 };
 

@@ -3,6 +3,7 @@
 
 #include "CliTestSupport.h"
 
+#include "cli/MacroDocument.h"
 #include "keypad/WorkingDirectory.h"
 #include "platform/AnsiCodec.h"
 #include "platform/TStrings.h"
@@ -605,13 +606,21 @@ INSTANTIATE_TEST_SUITE_P(
 // the editor's, written in the code page in use.
 TEST_F(ExportImportTest, StrokesAloneImportWhateverCodePageTheDocumentNames) {
     ScopedCodePageSetting codePage("UTF-8");
-    const CliRun imported = import("format: 1\n"
-                                   "codepage: CP932\n"
-                                   "slots:\n"
-                                   "  - slot: 9\n"
-                                   "    strokes: [LShift+2]\n");
+    const QByteArray document = "format: 1\n"
+                                "codepage: CP932\n"
+                                "slots:\n"
+                                "  - slot: 9\n"
+                                "    strokes: [LShift+2]\n";
+    const CliRun imported = import(document);
     EXPECT_EQ(imported.status, kExitOk) << imported.err.toStdString();
     EXPECT_EQ(readFileBytes(m_dir.slotFile("KeyCode9.txt")), "Shift+\u201D\r\n");
+
+    // Written again, the document gives its text in the code page the files are written in.
+    const auto read = ReadMacroDocument(document);
+    ASSERT_TRUE(std::holds_alternative<MacroDocument>(read));
+    const QByteArray written = WriteMacroDocument(std::get<MacroDocument>(read));
+    EXPECT_TRUE(written.contains("codepage: UTF-8\n")) << written.toStdString();
+    EXPECT_TRUE(std::holds_alternative<MacroDocument>(ReadMacroDocument(written)));
 }
 
 TEST_F(ExportImportTest, ImportOfDashReadsStandardInput) {
