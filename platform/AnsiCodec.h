@@ -7,9 +7,10 @@
 #include <optional>
 
 // Conversion between wide text and the 8-bit code page of the slot files. The environment
-// variable PADPROG_CODEPAGE names it as iconv knows it (PADPROG_CODEPAGE=CP932 for files made
-// on Japanese Windows); without it the code page is the character set of the locale
-// (nl_langinfo(CODESET) after setlocale(LC_ALL, "")), the C/POSIX locale counting as UTF-8.
+// variable PADPROG_CODEPAGE names it as the system knows it (on Linux as iconv does:
+// PADPROG_CODEPAGE=CP932 for files made on Japanese Windows); without it the code page is the
+// character set of the user's locale (on Linux nl_langinfo(CODESET) after setlocale(LC_ALL,
+// "")), the C/POSIX locale counting as UTF-8.
 // Conversion never fails: bytes that do not decode become U+FFFD and characters the code page
 // cannot encode are written as '?'.
 namespace AnsiCodec {
@@ -20,10 +21,10 @@ QByteArray encode(QStringView text);
 // texts in a row.
 void encode(QStringView text, QByteArray& into);
 
-// Name of the code page in use, as iconv knows it (for diagnostics and tests).
+// Name of the code page in use, as the system knows it (for diagnostics and tests).
 QByteArray codePageName();
 
-// Why PADPROG_CODEPAGE cannot be used (a name iconv does not know), or nullopt. While it
+// Why PADPROG_CODEPAGE cannot be used (a name the system does not know), or nullopt. While it
 // cannot, the text is taken as UTF-8; the file calls refuse to go on (see TStrings).
 std::optional<QString> settingProblem();
 
