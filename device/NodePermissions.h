@@ -3,17 +3,22 @@
 // Why a user may or may not open a device node: its mode, owner and group, and the entry its
 // access ACL (as udev's uaccess tag sets one for the user at the seat) has for the user.
 
+#include "platform/UserId.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <sys/types.h>
 
 // Permission bits of an ACL entry.
 inline constexpr unsigned kAclRead = 4;
 inline constexpr unsigned kAclWrite = 2;
 inline constexpr unsigned kAclExecute = 1;
+inline constexpr unsigned kAllAclPermissions = kAclRead | kAclWrite | kAclExecute;
+
+// "rwx" with "-" for the bits not set, highest first, for the three bits of `bits`.
+QString PermissionText(unsigned bits);
 
 struct NodePermissions {
     bool exists = false;
@@ -28,7 +33,7 @@ struct NodePermissions {
 
 // Reads the permissions of the node at `path` (following symbolic links) as they apply to the
 // user `user`. A node that is not there has exists false and nothing else set.
-NodePermissions ReadNodePermissions(const std::string& path, uid_t user);
+NodePermissions ReadNodePermissions(const std::string& path, UserId user);
 
 // "crw-rw---- root:root, no ACL entry for you", "crw-rw----+ root:root, the ACL gives you rw-".
 QString DescribeNodePermissions(const NodePermissions& permissions);
@@ -36,4 +41,4 @@ QString DescribeNodePermissions(const NodePermissions& permissions);
 // The entry for `user` in an access ACL as the kernel stores it (the extended attribute
 // system.posix_acl_access: a version, then entries of tag, permissions and id, little-endian),
 // limited by the mask entry; nullopt when the ACL names no such user or cannot be read.
-std::optional<unsigned> AclPermissionsFor(std::span<const std::uint8_t> acl, uid_t user);
+std::optional<unsigned> AclPermissionsFor(std::span<const std::uint8_t> acl, UserId user);
