@@ -51,7 +51,8 @@ public:
     virtual void close(DeviceHandle handle) = 0;
 };
 
-// The device access the program uses: POSIX open, write and close.
+// The device access the program uses: the system's own open, write and close (on Linux the
+// POSIX calls).
 class PosixDeviceIo final : public DeviceIo {
 public:
     OpenedNode open(const std::string& path, NodeAccess access) override;
