@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,32 +31,6 @@ SlotTransferOutcome Failed(SharedState& state, SlotTransferResult result, QStrin
 }
 
 } // namespace
-
-InputReport HidrawInputSource::next(std::chrono::milliseconds timeout) {
-    pollfd watched{m_handle, POLLIN, 0};
-    const int ready = ::poll(&watched, 1, static_cast<int>(timeout.count()));
-    if (ready == 0 || (ready < 0 && errno == EINTR)) {
-        return InputReport{InputReport::Kind::TimedOut, {}, {}};
-    }
-    if (ready < 0) {
-        return InputReport{InputReport::Kind::Failed, {}, SystemError(errno)};
-    }
-    std::vector<std::uint8_t> bytes(m_maxReportBytes);
-    ssize_t count;
-    do {
-        count = ::read(m_handle, bytes.data(), bytes.size());
-    } while (count < 0 && errno == EINTR);
-    if (count < 0 && errno == EAGAIN) {
-        return InputReport{InputReport::Kind::TimedOut, {}, {}};
-    }
-    if (count <= 0) {
-        return InputReport{InputReport::Kind::Failed,
-                           {},
-                           count == 0 ? QStringLiteral("the device is gone") : SystemError(errno)};
-    }
-    bytes.resize(static_cast<std::size_t>(count));
-    return InputReport{InputReport::Kind::Report, std::move(bytes), {}};
-}
 
 SlotTransferOutcome TransferSlot(SharedState& state, DeviceIo& io,
                                  InputReportSource& acknowledgements,
