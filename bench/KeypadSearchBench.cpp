@@ -17,8 +17,8 @@
 #include "tools/hidfixture/HidFixtureTree.h"
 
 #include "device/HotplugWatcher.h"
+#include "device/KeypadLink.h"
 #include "device/KeypadSearch.h"
-#include "device/Transfer.h"
 #include "platform/UniqueFd.h"
 
 #include <QTemporaryDir>
@@ -238,23 +238,23 @@ void BM_KeypadSearchAfterPlug(benchmark::State& state) {
         OpenHotplugWatcher(machine.roots(), kUdevControlSocket);
     PosixDeviceIo io;
     SharedState shared;
-    KeypadLink link{machine.roots(), KeypadHandles(shared, io), std::nullopt};
     NoWindow window;
+    KeypadLink link{shared, machine.roots(), io, window};
     AgainstTheFloor timing([&] { benchmark::DoNotOptimize(machine.readFloor()); });
     for (auto _ : state) {
         machine.replugNode();
         timing.beforeSearch();
         const Clock::time_point searchStart = Clock::now();
         for (const HotplugEvent& event : watcher->takeEvents()) {
-            HotplugEventArrived(shared, link, window, event);
+            link.hotplugEvent(event);
         }
-        TransferTick(shared, link, window);
+        link.tick();
         const double seconds = SecondsSince(searchStart);
         if (shared.Dev_Found == 0) {
             state.SkipWithError("the plug event did not find the keypad");
             break;
         }
-        link.handles.release();
+        link.release();
         timing.afterSearch(state, seconds);
     }
     timing.report(state);

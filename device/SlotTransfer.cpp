@@ -80,7 +80,7 @@ SlotTransferOutcome TransferSlot(SharedState& state, DeviceIo& io,
         }
         for (const std::uint8_t usage : keys.keyDowns(input.bytes)) {
             if (const int key = AckKeyOfUsage(usage); key != 0) {
-                AcknowledgementKeyDown(state, key);
+                state.Prog_Step = PhaseAfterKeyDown(state, key);
             }
         }
     }

@@ -3,7 +3,6 @@
 #include "editor/TForm2.h"
 
 #include "device/ProgRecord.h"
-#include "device/Transfer.h"
 #include "platform/ErrorDisplay.h"
 #include "state/KeypadWindowLink.h"
 #include "storage/SlotFiles.h"
@@ -54,8 +53,7 @@ void TForm2::SpeedButton2Click(TObject*) {
     // now, so that the first press programs it.
     const KeypadPresence keypad = s.Form1->SearchKeypadNow();
     if (keypad != KeypadPresence::Found) {
-        s.Scan_Count = kSearchPeriodTicks;
-        s.Stat_No = kStatusNoKeypad;
+        s.Form1->RefuseProgram();
         // The macro stays in the editor, to be programmed once the keypad is there. A keypad
         // that is there but may not be opened has been explained by the keypad window.
         if (keypad == KeypadPresence::Missing) {
@@ -87,8 +85,7 @@ void TForm2::SpeedButton2Click(TObject*) {
     }
     RegenerateLineBuf(LineBuf->Lines(), segments.Count(), s.Line_Val);
     WriteSlot(s.AppPath, s.Key_No, segments, KeyNum->Lines(), LineBuf->Lines());
-    s.Layout_Req = 1;
-    RequestTransfer(s);
+    s.Form1->RequestTransfer();
     Close();
     KeyNum->Lines().Clear();
     Hex_Text->Lines().Clear();

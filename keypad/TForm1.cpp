@@ -59,12 +59,15 @@ private:
     TForm1& m_form;
 };
 
-TForm1::TForm1(SharedState& state, HidRoots roots, DeviceIo& io, const std::string& udevControl)
-    : m_state(state), m_keypad{std::move(roots), KeypadHandles(state, io), std::nullopt},
-      m_transferWindow(std::make_unique<StatusAdapter>(*this)),
-      m_hotplug(OpenHotplugWatcher(m_keypad.roots, udevControl)) {
+TForm1::TForm1(SharedState& state, const HidRoots& roots, DeviceIo& io,
+               const std::string& udevControl)
+    : m_state(state), m_transferWindow(std::make_unique<StatusAdapter>(*this)),
+      m_keypad(state, roots, io, *m_transferWindow),
+      m_hotplug(OpenHotplugWatcher(roots, udevControl)) {
     if (m_hotplug) {
-        m_keypad.udevFinished = m_hotplug->udevFinishedAtStart();
+        if (std::optional<UdevFinishedNodes> finished = m_hotplug->udevFinishedAtStart()) {
+            m_keypad.followUdev(std::move(*finished));
+        }
     }
     buildControls();
     SetDoubleBuffered(true);
@@ -230,7 +233,15 @@ void TForm1::ShowKeypadWindow() {
 }
 
 KeypadPresence TForm1::SearchKeypadNow() {
-    return SearchBeforeProgram(m_state, m_keypad, *m_transferWindow);
+    return m_keypad.searchBeforeProgram();
+}
+
+void TForm1::RefuseProgram() {
+    m_keypad.refuseProgram();
+}
+
+void TForm1::RequestTransfer() {
+    m_keypad.requestTransfer();
 }
 
 void TForm1::BitBtn1Click(TObject*) {
@@ -267,23 +278,23 @@ void TForm1::FormShow(TObject*) {
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
-    m_keypad.handles.release();
+    m_keypad.release();
 }
 
 void TForm1::Timer1Timer(TObject*) {
-    TransferTick(m_state, m_keypad, *m_transferWindow);
+    m_keypad.tick();
 }
 
 void TForm1::HotplugEvents(TObject*) {
     if (m_hotplug) {
         for (const HotplugEvent& event : m_hotplug->takeEvents()) {
-            HotplugEventArrived(m_state, m_keypad, *m_transferWindow, event);
+            m_keypad.hotplugEvent(event);
         }
     }
 }
 
 void TForm1::Memo1KeyDown(TObject*, TKeyCode& Key, TShiftState) {
-    AcknowledgementKeyDown(m_state, Key);
+    m_keypad.acknowledgementKeyDown(Key);
 }
 
 void TForm1::KeyMouseDown(const KeypadKey& key) {

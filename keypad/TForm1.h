@@ -3,8 +3,7 @@
 #include "device/DeviceIo.h"
 #include "device/HidRoots.h"
 #include "device/HotplugWatcher.h"
-#include "device/KeypadSearch.h"
-#include "device/Transfer.h"
+#include "device/KeypadLink.h"
 #include "keypad/KeypadTable.h"
 #include "platform/TDescriptorWatch.h"
 #include "platform/TForm.h"
@@ -28,7 +27,7 @@
 // them the timer's periodic search alone finds the keypad.
 class TForm1 final : public TForm, public KeypadWindowLink {
 public:
-    TForm1(SharedState& state, HidRoots roots, DeviceIo& io,
+    TForm1(SharedState& state, const HidRoots& roots, DeviceIo& io,
            const std::string& udevControl = kUdevControlSocket);
     ~TForm1() override;
 
@@ -38,6 +37,8 @@ public:
     void ClearStatus() override;
     void ShowKeypadWindow() override;
     KeypadPresence SearchKeypadNow() override;
+    void RefuseProgram() override;
+    void RequestTransfer() override;
 
     // Event handlers.
     void BitBtn1Click(TObject* Sender);
@@ -74,8 +75,8 @@ private:
     void nameKeys();
 
     SharedState& m_state;
-    KeypadLink m_keypad;
     std::unique_ptr<TransferWindow> m_transferWindow;
+    KeypadLink m_keypad;
     std::unique_ptr<HotplugWatcher> m_hotplug; // none: the periodic search alone
     std::array<TImage*, kKeypadKeys.size()> m_keys{};
     std::array<TLabel*, kKeypadLegends.size()> m_legends{};

@@ -22,6 +22,12 @@ public:
     virtual void ShowKeypadWindow() = 0;
     // Searches for the keypad at once unless it is found already, for the program command.
     virtual KeypadPresence SearchKeypadNow() = 0;
+    // The program command refused for want of a keypad: the status says so until the next
+    // search.
+    virtual void RefuseProgram() = 0;
+    // The program command's request, once Prog_Record holds the record: the keypad window
+    // sends it from its next tick on.
+    virtual void RequestTransfer() = 0;
 
 protected:
     ~KeypadWindowLink() = default;

@@ -3,9 +3,9 @@
 
 #include "device/AccessNotice.h"
 #include "device/HidInterfaces.h"
+#include "device/KeypadLink.h"
 #include "device/KeypadSearch.h"
 #include "device/ProgRecord.h"
-#include "device/Transfer.h"
 
 #include <QFile>
 #include <QStringList>
@@ -54,7 +54,7 @@ class TransferTest : public ::testing::Test {
 protected:
     void tick(int count = 1) {
         for (int i = 0; i < count; ++i) {
-            TransferTick(m_state, m_link, m_window);
+            m_link.tick();
         }
     }
 
@@ -68,8 +68,7 @@ protected:
     void program() {
         m_state.Key_No = kSlot;
         BuildProgRecord(kMacro, kSlot, m_state.Prog_Record);
-        m_state.Layout_Req = 1;
-        RequestTransfer(m_state);
+        m_link.requestTransfer();
     }
 
     // Runs a script: P program command, T tick, A and B acknowledgement keys.
@@ -83,7 +82,7 @@ protected:
                 tick();
                 break;
             default:
-                AcknowledgementKeyDown(m_state, step == 'A' ? kAckKeyA : kAckKeyB);
+                m_link.acknowledgementKeyDown(step == 'A' ? kAckKeyA : kAckKeyB);
             }
         }
     }
@@ -117,8 +116,8 @@ protected:
     HidFixtureTree m_tree{m_dir.path().toStdString()};
     SharedState m_state;
     ScriptedDeviceIo m_io;
-    KeypadLink m_link{m_tree.roots(), KeypadHandles(m_state, m_io), std::nullopt};
     RecordingWindow m_window;
+    KeypadLink m_link{m_state, m_tree.roots(), m_io, m_window};
 };
 
 TEST_F(TransferTest, SearchesOnTheThirdTickThenEverySixteenUntilFound) {
@@ -165,12 +164,12 @@ TEST_F(TransferTest, SuccessfulTransferTickByTick) {
     EXPECT_EQ(written(), expectedReports(1));
     EXPECT_EQ(m_window.m_status, kFound);
 
-    AcknowledgementKeyDown(m_state, kAckKeyA);
+    m_link.acknowledgementKeyDown(kAckKeyA);
     tick(); // T2 shows the successful write and writes the second report
     EXPECT_EQ(m_window.m_status, kProgramming);
     EXPECT_EQ(written(), expectedReports(2));
 
-    AcknowledgementKeyDown(m_state, kAckKeyB);
+    m_link.acknowledgementKeyDown(kAckKeyB);
     tick(); // T3
     EXPECT_EQ(m_window.m_status, kOk);
     EXPECT_EQ(m_window.m_boxClears, 1);
@@ -251,7 +250,7 @@ TEST_P(Unplug, EndsTheTransferAtOnceAndTheReplugIsProgrammedAtTheFirstPress) {
     const int writesBefore = m_io.writeCalls();
     m_tree.remove(0);
     if (GetParam().writeError == 0) {
-        HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Removed, "hidraw0"});
+        m_link.hotplugEvent({HotplugEvent::Kind::Removed, "hidraw0"});
         EXPECT_EQ(m_io.writeCalls(), writesBefore);
     } else {
         m_io.failWritesWith(GetParam().writeError);
@@ -263,7 +262,7 @@ TEST_P(Unplug, EndsTheTransferAtOnceAndTheReplugIsProgrammedAtTheFirstPress) {
     EXPECT_EQ(m_state.Out_Len, 0u);
     EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
     EXPECT_EQ(m_io.closed(), opened);
-    AcknowledgementKeyDown(m_state, kAckKeyB); // too late: nothing waits for it
+    m_link.acknowledgementKeyDown(kAckKeyB); // too late: nothing waits for it
     EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
 
     const int writesAfterUnplug = m_io.writeCalls();
@@ -274,7 +273,7 @@ TEST_P(Unplug, EndsTheTransferAtOnceAndTheReplugIsProgrammedAtTheFirstPress) {
     EXPECT_EQ(m_io.opens().size(), opensAfterUnplug); // the searches met no keypad to open
 
     m_tree.add(1);
-    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Added, "hidraw1"});
+    m_link.hotplugEvent({HotplugEvent::Kind::Added, "hidraw1"});
     tick();
     EXPECT_EQ(m_window.m_status, kFound);
     run("PTATBT");
@@ -295,11 +294,11 @@ TEST_F(TransferTest, AFailureByUnplugStaysUntilProgramIsPressed) {
     findKeypad();
     run("PTA");
     m_tree.remove(0);
-    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Removed, "hidraw0"});
+    m_link.hotplugEvent({HotplugEvent::Kind::Removed, "hidraw0"});
     tick(1 + kSearchPeriodTicks);
     EXPECT_EQ(m_window.m_status, kFailure);
 
-    EXPECT_EQ(SearchBeforeProgram(m_state, m_link, m_window), KeypadPresence::Missing);
+    EXPECT_EQ(m_link.searchBeforeProgram(), KeypadPresence::Missing);
     // What the program command then does without a keypad:
     m_state.Scan_Count = kSearchPeriodTicks;
     m_state.Stat_No = kStatusNoKeypad;
@@ -325,7 +324,7 @@ TEST_F(TransferTest, AWriteErrorThatSaysNothingIsJudgedOnTheNextTick) {
     EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
 
     m_tree.add(1);
-    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Added, "hidraw1"});
+    m_link.hotplugEvent({HotplugEvent::Kind::Added, "hidraw1"});
     tick();
     run("PTA");
     m_io.failWritesWith(EPROTO);
@@ -352,8 +351,8 @@ TEST_F(TransferTest, AReplugNeverSendsAReportToAnotherDevice) {
     EXPECT_EQ(m_window.m_status, kFailure);
     EXPECT_TRUE(written(0).empty());
 
-    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Removed, "hidraw0"});
-    HotplugEventArrived(m_state, m_link, m_window, {HotplugEvent::Kind::Added, "hidraw0"});
+    m_link.hotplugEvent({HotplugEvent::Kind::Removed, "hidraw0"});
+    m_link.hotplugEvent({HotplugEvent::Kind::Added, "hidraw0"});
     EXPECT_EQ(m_state.Dev_Found, 0);
     run("TP" + Ticks(kAckTimeoutTicks + 1));
     EXPECT_EQ(m_window.m_status, kFailure);
@@ -369,7 +368,7 @@ TEST_F(TransferTest, OnlyEventsThatMatterStartASearchOrLetTheKeypadGo) {
     for (const HotplugEvent& event : {HotplugEvent{HotplugEvent::Kind::Added, "hidraw1"},
                                       HotplugEvent{HotplugEvent::Kind::Changed, "hidraw0"},
                                       HotplugEvent{HotplugEvent::Kind::Removed, "hidraw1"}}) {
-        HotplugEventArrived(m_state, m_link, m_window, event);
+        m_link.hotplugEvent(event);
     }
     tick();
     EXPECT_EQ(m_state.Dev_Found, 1);
@@ -378,11 +377,11 @@ TEST_F(TransferTest, OnlyEventsThatMatterStartASearchOrLetTheKeypadGo) {
     QTemporaryDir dir;
     HidFixtureTree tree(dir.path().toStdString());
     SharedState state;
-    KeypadLink link{tree.roots(), KeypadHandles(state, m_io), std::nullopt};
-    TransferTick(state, link, m_window); // the first search is two ticks away
+    KeypadLink link{state, tree.roots(), m_io, m_window};
+    link.tick(); // the first search is two ticks away
     tree.add(4);
-    HotplugEventArrived(state, link, m_window, {HotplugEvent::Kind::Added, "hidraw4"});
-    TransferTick(state, link, m_window);
+    link.hotplugEvent({HotplugEvent::Kind::Added, "hidraw4"});
+    link.tick();
     EXPECT_EQ(state.Dev_Found, 1);
 }
 
@@ -394,18 +393,18 @@ TEST_F(TransferTest, ARefusalRightAfterAPlugIsRetriedOnceBeforeTheUserIsTold) {
         QTemporaryDir dir;
         HidFixtureTree tree(dir.path().toStdString());
         SharedState state;
-        KeypadLink link{tree.roots(), KeypadHandles(state, m_io), std::nullopt};
         RecordingWindow window;
+        KeypadLink link{state, tree.roots(), m_io, window};
         tree.add(0);
         m_io.refuse(tree.nodePath(0), NodeAccess::WriteNonBlocking, EACCES);
-        HotplugEventArrived(state, link, window, {HotplugEvent::Kind::Added, "hidraw0"});
-        TransferTick(state, link, window);
+        link.hotplugEvent({HotplugEvent::Kind::Added, "hidraw0"});
+        link.tick();
         EXPECT_EQ(window.m_status, kSearching);
         EXPECT_TRUE(window.m_keypadProblems.isEmpty());
         if (accessArrives) {
             m_io.admit(tree.nodePath(0), NodeAccess::WriteNonBlocking);
         }
-        TransferTick(state, link, window);
+        link.tick();
         EXPECT_EQ(window.m_status, accessArrives ? kFound : kSearching);
         EXPECT_EQ(window.m_keypadProblems.size(), accessArrives ? 0 : 1);
     }
@@ -430,14 +429,14 @@ class UdevRefusal : public TransferTest, public ::testing::WithParamInterface<Ud
 // still refused, the user is told after the one retry.
 TEST_P(UdevRefusal, IsToldOnlyOnceUdevHasFinishedWithTheNode) {
     const UdevRefusalCase& test = GetParam();
-    m_link.udevFinished.emplace();
+    m_link.followUdev(UdevFinishedNodes());
     m_tree.add(0, OrdinaryKeyboard());
     m_tree.add(1);
     const std::string node = m_tree.nodePath(1);
     m_io.refuse(node, test.refused);
-    HotplugEventArrived(m_state, m_link, m_window, udevEvent(HotplugEvent::Kind::Added, 0));
+    m_link.hotplugEvent(udevEvent(HotplugEvent::Kind::Added, 0));
     tick(1 + kSearchPeriodTicks);
-    EXPECT_EQ(SearchBeforeProgram(m_state, m_link, m_window), KeypadPresence::Missing);
+    EXPECT_EQ(m_link.searchBeforeProgram(), KeypadPresence::Missing);
     EXPECT_EQ(m_window.m_status, kSearching);
     EXPECT_EQ(m_state.Dev_Found, 0);
     EXPECT_EQ(m_state.Write_Handle, kNoHandle);
@@ -446,7 +445,7 @@ TEST_P(UdevRefusal, IsToldOnlyOnceUdevHasFinishedWithTheNode) {
     if (test.accessByItsEvent) {
         m_io.admit(node, test.refused);
     }
-    HotplugEventArrived(m_state, m_link, m_window, udevEvent(HotplugEvent::Kind::Added, 1));
+    m_link.hotplugEvent(udevEvent(HotplugEvent::Kind::Added, 1));
     tick();
     EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
     if (test.accessByItsEvent) {
@@ -472,15 +471,15 @@ INSTANTIATE_TEST_SUITE_P(
 // again, it waits for its new event again.
 TEST_F(TransferTest, UnderUdevANodeFinishedBeforeTheStartIsToldAtOnceAndAfterAReplugWaits) {
     m_tree.add(0);
-    m_link.udevFinished.emplace(std::set<std::string>{NodeDevpath(m_tree.roots(), "hidraw0")});
+    m_link.followUdev(UdevFinishedNodes({NodeDevpath(m_tree.roots(), "hidraw0")}));
     m_io.refuse(m_tree.nodePath(0), NodeAccess::WriteNonBlocking);
     tick(kTicksToFirstSearch);
     EXPECT_EQ(m_window.m_keypadProblems.size(), 1);
 
-    HotplugEventArrived(m_state, m_link, m_window, udevEvent(HotplugEvent::Kind::Removed, 0));
+    m_link.hotplugEvent(udevEvent(HotplugEvent::Kind::Removed, 0));
     tick(kSearchPeriodTicks); // the node is back, udev not done with it
     EXPECT_EQ(m_window.m_keypadProblems.size(), 1);
-    HotplugEventArrived(m_state, m_link, m_window, udevEvent(HotplugEvent::Kind::Added, 0));
+    m_link.hotplugEvent(udevEvent(HotplugEvent::Kind::Added, 0));
     tick(2);
     EXPECT_EQ(m_window.m_keypadProblems.size(), 2);
 }
@@ -498,8 +497,8 @@ TEST_P(ReplugUnderTheSameName, IsNotTakenForTheNodeBeforeIt) {
     FixtureHidDevice keypad;
     keypad.usbPort = 2;
     m_tree.add(1, keypad);
-    m_link.udevFinished.emplace();
-    HotplugEventArrived(m_state, m_link, m_window, udevEvent(HotplugEvent::Kind::Added, 1));
+    m_link.followUdev(UdevFinishedNodes());
+    m_link.hotplugEvent(udevEvent(HotplugEvent::Kind::Added, 1));
     tick();
     ASSERT_EQ(m_state.Dev_Found, 1);
     run("PTA");
@@ -516,11 +515,11 @@ TEST_P(ReplugUnderTheSameName, IsNotTakenForTheNodeBeforeIt) {
     m_io.failWritesWith(0);
     tick(); // searches, before any event of the replug
     EXPECT_EQ(m_state.Dev_Found, refusedUntilItsEvent ? 0 : 1);
-    HotplugEventArrived(m_state, m_link, m_window, oldNodeRemoved);
+    m_link.hotplugEvent(oldNodeRemoved);
     EXPECT_EQ(m_state.Dev_Found, refusedUntilItsEvent ? 0 : 1);
 
     m_io.admit(m_tree.nodePath(1), NodeAccess::WriteNonBlocking);
-    HotplugEventArrived(m_state, m_link, m_window, udevEvent(HotplugEvent::Kind::Added, 1));
+    m_link.hotplugEvent(udevEvent(HotplugEvent::Kind::Added, 1));
     tick();
     EXPECT_EQ(m_window.m_status, kFound);
     EXPECT_TRUE(m_window.m_keypadProblems.isEmpty())
@@ -565,7 +564,7 @@ TEST_P(ProgramSearch, FindsWhatIsPluggedInAndSaysWhyAKeypadCannotBeUsed) {
         m_io.refuse(m_tree.nodePath(0), *test.refused);
     }
     for (int command = 0; command < 2; ++command) {
-        EXPECT_EQ(SearchBeforeProgram(m_state, m_link, m_window), test.presence);
+        EXPECT_EQ(m_link.searchBeforeProgram(), test.presence);
     }
     EXPECT_EQ(m_state.Dev_Found, test.presence == KeypadPresence::Found ? 1 : 0);
     ASSERT_EQ(m_window.m_keypadProblems.size(), test.messages);
@@ -758,7 +757,7 @@ TEST_P(FailedWrite, EndsInFailureNamingTheNodeAndTheError) {
         EXPECT_TRUE(message.contains(part)) << part.toStdString() << " missing in\n"
                                             << message.toStdString();
     }
-    EXPECT_EQ(SearchBeforeProgram(m_state, m_link, m_window), KeypadPresence::Found);
+    EXPECT_EQ(m_link.searchBeforeProgram(), KeypadPresence::Found);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,9 +5,9 @@
 
 #include "device/HidInterfaces.h"
 #include "device/HotplugWatcher.h"
+#include "device/KeypadLink.h"
 #include "device/KeypadSearch.h"
 #include "device/ProgRecord.h"
-#include "device/Transfer.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -108,18 +108,17 @@ TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
     SharedState state;
     PosixDeviceIo io;
     NoTransferWindow window;
-    KeypadLink link{HidRootsFromEnvironment(), KeypadHandles(state, io), std::nullopt};
+    KeypadLink link{state, HidRootsFromEnvironment(), io, window};
     for (int tick = 0; tick < 3; ++tick) {
-        TransferTick(state, link, window);
+        link.tick();
     }
     ASSERT_EQ(state.Dev_Found, 1);
     EXPECT_EQ(state.Out_Len, kKeypadReportBytes);
 
     BuildProgRecord({"2,04"}, 2, state.Prog_Record);
-    state.Send_Req = 1;
-    state.Prog_Step = kPhaseFirstReport;
-    TransferTick(state, link, window);
-    link.handles.release();
+    link.requestTransfer();
+    link.tick();
+    link.release();
 
     const std::unique_ptr<gchar, GFree> root(umockdev_testbed_get_root_dir(testbed.get()));
     std::ifstream node(std::string(root.get()) + "/dev/hidraw1", std::ios::binary);
