@@ -8,11 +8,11 @@
 #include "platform/RunTime.h"
 
 #include <QByteArray>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 // Reads the whole content of a regular file. Throws FileOpenError naming the file when it
@@ -35,8 +35,8 @@ std::optional<QByteArray> TemporaryFileTarget(const QByteArray& name);
 // A folder as the file system knows it, whatever path names it; a folder that does not exist
 // equals no other.
 struct FolderIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0; // the file system's
+    std::uint64_t inode = 0;  // the folder's within it
     bool operator==(const FolderIdentity&) const = default;
 };
 std::optional<FolderIdentity> IdentifyFolder(const FilePath& folder);
@@ -87,6 +87,18 @@ void ReplaceFilesContent(std::span<const FileContent> files);
 
 // ReplaceFilesContent for one file: after a crash at any instant it is old or new.
 void ReplaceFileContent(const FilePath& fileName, const QByteArray& bytes);
+
+// What a path names.
+enum class PathKind : std::uint8_t {
+    Missing, // nothing: no entry of that name
+    RegularFile,
+    SymbolicLink, // only when links are not followed
+    Other,        // a folder, a device, a pipe, ...
+    Unknown,      // the system could not tell (a folder on the way may not be searched, ...)
+};
+enum class Links : std::uint8_t { Follow, DoNotFollow };
+// What `path` names, a symbolic link at its end followed or not. Nothing is thrown.
+PathKind KindOfPath(const FilePath& path, Links links);
 
 // The three functions below throw FileCreateError naming the file.
 

@@ -7,9 +7,7 @@
 #include <QCryptographicHash>
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -69,14 +67,12 @@ QByteArray hashOf(const QByteArray& bytes) {
 }
 
 bool exists(const FilePath& file) {
-    struct stat status {};
-    return lstat(file.bytes().constData(), &status) == 0 || errno != ENOENT;
+    return KindOfPath(file, Links::DoNotFollow) != PathKind::Missing;
 }
 
 // A regular file itself, not a symbolic link to one: as this program's own files are.
 bool isPlainFile(const FilePath& file) {
-    struct stat status {};
-    return lstat(file.bytes().constData(), &status) == 0 && S_ISREG(status.st_mode);
+    return KindOfPath(file, Links::DoNotFollow) == PathKind::RegularFile;
 }
 
 // The names of the slot's files in the slot folder, KeyCode, KeyNum, LineBuf.
@@ -219,10 +215,11 @@ RecordReading decodeIntent(const QByteArray& bytes, const AnsiString& appPath) {
 // Reads the record at `record`: one that is not a regular file itself (a symbolic link, a
 // folder) is refused unread. Throws FileOpenError when it cannot be read.
 RecordReading readRecord(const FilePath& record, const AnsiString& appPath) {
-    struct stat status {};
-    if (lstat(record.bytes().constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        return {std::nullopt, S_ISLNK(status.st_mode) ? QStringLiteral("it is a symbolic link")
-                                                      : QStringLiteral("it is not a regular file")};
+    const PathKind kind = KindOfPath(record, Links::DoNotFollow);
+    if (kind == PathKind::SymbolicLink || kind == PathKind::Other) {
+        return {std::nullopt, kind == PathKind::SymbolicLink
+                                  ? QStringLiteral("it is a symbolic link")
+                                  : QStringLiteral("it is not a regular file")};
     }
     return decodeIntent(ReadFileContent(record), appPath);
 }

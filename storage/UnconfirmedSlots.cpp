@@ -5,8 +5,6 @@
 #include "storage/SlotJournal.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace {
 
@@ -44,8 +42,7 @@ template <typename Change> void changeRecord(const AnsiString& appPath, Change c
 
 QList<int> UnconfirmedSlots(const AnsiString& appPath) {
     const FilePath file = recordFile(appPath);
-    struct stat status {};
-    if (stat(file.bytes().constData(), &status) != 0 && errno == ENOENT) {
+    if (KindOfPath(file, Links::Follow) == PathKind::Missing) {
         return {};
     }
     QList<int> slotNumbers;
