@@ -1,15 +1,11 @@
 #include "platform/FolderLock.h"
 
 #include "platform/FileReplace.h"
-#include "platform/UniqueFd.h"
+#include "platform/FolderLockOs.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <mutex>
 #include <stdexcept>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,11 +14,10 @@ namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{10};
 
-// The folders this process holds the lock of, with the descriptor holding it.
+// The folders this process holds the lock of, with the handle holding it.
 struct HeldFolder {
-    dev_t device;
-    ino_t inode;
-    UniqueFd fd;
+    FolderIdentity identity;
+    LockableFolderHandle handle;
     int holders;
     bool exclusive;
 };
@@ -37,24 +32,26 @@ std::vector<HeldFolder>& heldFolders() {
     return folders;
 }
 
-std::vector<HeldFolder>::iterator findHeld(dev_t device, ino_t inode) {
+std::vector<HeldFolder>::iterator findHeld(const FolderIdentity& identity) {
     std::vector<HeldFolder>& folders = heldFolders();
-    return std::find_if(folders.begin(), folders.end(), [&](const HeldFolder& folder) {
-        return folder.device == device && folder.inode == inode;
-    });
+    return std::find_if(folders.begin(), folders.end(),
+                        [&](const HeldFolder& folder) { return folder.identity == identity; });
 }
 
-// Takes the lock of the folder open as `fd` in the way `operation` (LOCK_EX, LOCK_SH) asks,
-// waiting up to `patience`. False when the file system takes no locks.
-bool takeLock(int fd, int operation, const FilePath& folder, std::chrono::milliseconds patience) {
+// Takes the lock of the folder open as `handle` as `sharing` asks, waiting up to `patience`.
+// False when the file system takes no locks.
+bool takeLock(LockableFolder& handle, LockSharing sharing, const FilePath& folder,
+              std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     bool waiting = false;
-    while (flock(fd, operation | LOCK_NB) != 0) {
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EWOULDBLOCK) {
+    for (;;) {
+        switch (TryLockFolder(handle, sharing)) {
+        case LockAttempt::Taken:
+            return true;
+        case LockAttempt::Unsupported:
             return false;
+        case LockAttempt::Busy:
+            break;
         }
         if (!std::exchange(waiting, true)) {
             FileStep("wait for lock");
@@ -68,35 +65,32 @@ bool takeLock(int fd, int operation, const FilePath& folder, std::chrono::millis
         }
         std::this_thread::sleep_for(kPollInterval);
     }
-    return true;
 }
 
 } // namespace
 
 FolderLock::FolderLock(const FilePath& folder, std::chrono::milliseconds patience,
                        LockSharing sharing) {
-    UniqueFd fd(open(folder.bytes().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat status {};
-    if (!fd.isOpen() || fstat(fd.get(), &status) != 0) {
+    std::optional<OpenedLockableFolder> opened = OpenLockableFolder(folder);
+    if (!opened) {
         return;
     }
     const bool exclusive = sharing == LockSharing::Exclusive;
     const std::lock_guard guard(heldMutex());
-    if (const auto held = findHeld(status.st_dev, status.st_ino); held != heldFolders().end()) {
+    if (const auto held = findHeld(opened->identity); held != heldFolders().end()) {
         if (exclusive && !held->exclusive) {
             // flock would let go of the shared lock before it takes the exclusive one.
             throw std::logic_error("a folder lock held shared is asked for exclusively");
         }
         ++held->holders;
     } else {
-        if (!takeLock(fd.get(), exclusive ? LOCK_EX : LOCK_SH, folder, patience)) {
+        if (!takeLock(*opened->handle, sharing, folder, patience)) {
             return; // the file system takes no locks
         }
-        heldFolders().push_back({status.st_dev, status.st_ino, std::move(fd), 1, exclusive});
+        heldFolders().push_back({opened->identity, std::move(opened->handle), 1, exclusive});
     }
     m_held = true;
-    m_device = status.st_dev;
-    m_inode = status.st_ino;
+    m_folder = opened->identity;
 }
 
 FolderLock::~FolderLock() {
@@ -104,8 +98,8 @@ FolderLock::~FolderLock() {
         return;
     }
     const std::lock_guard guard(heldMutex());
-    const auto held = findHeld(m_device, m_inode);
+    const auto held = findHeld(m_folder);
     if (--held->holders == 0) {
-        heldFolders().erase(held); // closing the descriptor lets go of the lock
+        heldFolders().erase(held); // closing the handle lets go of the lock
     }
 }

@@ -1,15 +1,16 @@
 #pragma once
 
 // The lock that the programs working on one folder take before they change what it holds, or
-// read what must not change meanwhile: flock(2) on the folder itself, so no file is added for
-// it. Those that change the folder hold it alone (exclusive); those that only read may hold it
-// together (shared). The kernel lets go of it when the process ends, however it ends.
+// read what must not change meanwhile: the system's lock of the folder itself (on Linux
+// flock(2)), so no file is added for it. Those that change the folder hold it alone
+// (exclusive); those that only read may hold it together (shared). The system lets go of it
+// when the process ends, however it ends.
 
 #include "platform/Errors.h"
+#include "platform/FileReplace.h"
 #include "platform/RunTime.h"
 
 #include <chrono>
-#include <sys/types.h>
 
 // Another process held the lock for longer than the caller would wait.
 class FolderBusyError : public PlatformError {
@@ -38,6 +39,5 @@ public:
 
 private:
     bool m_held = false;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
+    FolderIdentity m_folder;
 };
