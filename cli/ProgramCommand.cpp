@@ -2,7 +2,6 @@
 
 #include "cli/Commands.h"
 
-#include "device/AccessNotice.h"
 #include "device/BootKeyboard.h"
 #include "device/HotplugWatcher.h"
 #include "device/KeypadSession.h"
@@ -113,7 +112,7 @@ int ReportSessionProblem(const KeypadSession& session, const CommandLine& line, 
                     << " has no keyboard interface, so its acknowledgements cannot be read" << hint;
         return kExitNoKeypad;
     case KeypadSessionProblem::Refused:
-        *system.err << name << ": " << AccessProblemMessage(*session.refused()) << hint;
+        *system.err << name << ": " << session.refusal() << hint;
         return kExitNoPermission;
     case KeypadSessionProblem::NotOpened:
         *system.err << name << ": the keypad at "
@@ -131,61 +130,46 @@ int ReportSessionProblem(const KeypadSession& session, const CommandLine& line, 
     return kExitOk;
 }
 
-// Whether a keypad that was not opened may yet come while --wait waits: none is there, or not
-// all of its interfaces are yet (they appear one after another).
-bool NotThereYet(KeypadSessionProblem problem) {
-    return problem == KeypadSessionProblem::NoKeypad ||
-           problem == KeypadSessionProblem::NoKeyboardInterface;
-}
-
 // Opens the keypad into `session`. With --wait, a keypad that is not there yet is waited for
-// until the time is up: it is looked for again at each hotplug event (and at the search period
-// when none comes) or, without events, at every tick. Under udev's events a refusal on a node
-// that udev has not finished with is waited out like a keypad not there yet (the node's own
-// event comes when udev is done), and a refusal right after a plug is looked at once more a tick
-// later, as udev may be slow to give the user access.
-void OpenKeypad(std::optional<KeypadSession>& session, SharedState& state, const CommandLine& line,
-                CliSystem& system) {
+// until the time is up, on the command's own clock of kTickMs ticks: the session's link looks
+// again as the keypad window's does, on a plug (hotplug events) and at its search period, and a
+// refusal that may yet be lifted (udev not finished with the node, or one right after a plug)
+// is waited out the same way.
+void OpenKeypad(KeypadSession& session, const CommandLine& line, CliSystem& system) {
     using std::chrono::milliseconds;
     constexpr milliseconds kTick{kTickMs};
-    constexpr milliseconds kSearchPeriod{kTickMs * kSearchPeriodTicks};
     // Watched before the first look, so that no plug after it goes unnoticed.
     const std::unique_ptr<HotplugWatcher> watcher =
         line.wait ? system.openHotplug(system.roots, nullptr) : nullptr;
-    std::optional<UdevFinishedNodes> udevFinished =
-        watcher ? watcher->udevFinishedAtStart() : std::nullopt;
+    if (watcher) {
+        if (std::optional<UdevFinishedNodes> finished = watcher->udevFinishedAtStart()) {
+            session.followUdev(std::move(*finished));
+        }
+    }
     const auto deadline = system.now() + line.wait.value_or(std::chrono::seconds(0));
-    bool afterPlug = false;
+    session.openNow();
     for (bool told = false;; told = true) {
-        session.emplace(state, system.roots, *system.io);
-        const KeypadSessionProblem problem = session->problem();
-        const bool refused = problem == KeypadSessionProblem::Refused;
-        const bool udevBusy =
-            refused && udevFinished && !udevFinished->finishedWith(session->refused()->devpath);
-        const bool retryRefusal = refused && !udevBusy && std::exchange(afterPlug, false);
         const auto left = std::chrono::ceil<milliseconds>(deadline - system.now());
-        if (!line.wait || !(NotThereYet(problem) || udevBusy || retryRefusal) ||
-            left <= milliseconds(0)) {
+        if (!line.wait || !session.mayYetCome() || left <= milliseconds(0)) {
             return;
         }
-        session.reset();
         if (!told) {
             *system.out << "waiting up to " << line.wait->count()
                         << " s for the keypad to be plugged in\n";
             system.out->flush();
         }
-        const milliseconds pause = std::min(left, retryRefusal || !watcher ? kTick : kSearchPeriod);
+        int ticks = session.ticksToSearch();
+        const milliseconds pause = std::min(left, kTick * ticks);
         if (watcher) {
             const std::vector<HotplugEvent> events = watcher->waitForEvents(pause);
-            if (udevFinished) {
-                for (const HotplugEvent& event : events) {
-                    udevFinished->take(event);
-                }
+            session.take(events);
+            if (!events.empty()) {
+                ticks = 1; // a plug has the next tick search
             }
-            afterPlug = !events.empty();
         } else {
             std::this_thread::sleep_for(pause);
         }
+        session.ticksPassed(ticks);
     }
 }
 
@@ -240,12 +224,12 @@ int RunProgram(const CommandLine& line, CliSystem& system) {
     }
 
     SharedState state;
-    std::optional<KeypadSession> session;
-    OpenKeypad(session, state, line, system);
-    if (session->problem() != KeypadSessionProblem::None) {
-        return ReportSessionProblem(*session, line, system);
+    KeypadSession session(state, system.roots, *system.io);
+    OpenKeypad(session, line, system);
+    if (session.problem() != KeypadSessionProblem::None) {
+        return ReportSessionProblem(session, line, system);
     }
-    HidrawInputSource acknowledgements(session->keyboardHandle(), kBootKeyboardReportBytes);
+    HidrawInputSource acknowledgements(session.keyboardHandle(), kBootKeyboardReportBytes);
     const auto now = [] { return TransferClock::now(); };
 
     int status = badSlots > 0 ? kExitBadSlotFiles : kExitOk;

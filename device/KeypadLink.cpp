@@ -54,6 +54,7 @@ void KeypadLink::tick() {
             const std::optional<RefusedNode> refused = searchNow();
             if (refused && std::exchange(m_searchAfterPlug, false)) {
                 m_handles.release();
+                m_unsettledRefusal = refused;
                 state.Scan_Count = 1;
             } else {
                 m_searchAfterPlug = false;
@@ -230,8 +231,10 @@ std::optional<RefusedNode> KeypadLink::searchNow() {
     m_window.showStatusAsSimplePanel();
     std::optional<RefusedNode> refused;
     m_state.Dev_Found = SearchKeypad(m_handles, m_roots, &refused);
+    m_unsettledRefusal.reset();
     if (refused && m_udevFinished && !m_udevFinished->finishedWith(refused->devpath)) {
         m_handles.release();
+        m_unsettledRefusal = refused;
         return std::nullopt;
     }
     return refused;

@@ -106,6 +106,14 @@ public:
     // whatever the modifiers: the phase moves on as PhaseAfterKeyDown says.
     void acknowledgementKeyDown(int keyCode);
 
+    // The refusal the last search met and did not tell, since it may yet be lifted without the
+    // user: on a node udev has not finished with, or right after a plug, to be retried on the
+    // next tick. nullopt when the last search met none, or told it.
+    const std::optional<RefusedNode>& unsettledRefusal() const { return m_unsettledRefusal; }
+    // errno of the read-write open that failed for the keypad held; 0 when Write_Handle is open
+    // or no keypad is held.
+    int writeOpenError() const { return m_handles.writeOpenError(); }
+
     // Lets go of the keypad (the window closing, the tool ending): both handles are closed and
     // Dev_Found and Out_Len cleared. Nothing is reported.
     void release();
@@ -140,6 +148,7 @@ private:
     // on the next tick, before the user may have read it.
     bool m_holdFailure = false;
     std::optional<FailedWrite> m_failedWrite;
+    std::optional<RefusedNode> m_unsettledRefusal;
     // Where the events are udev's: the nodes udev has finished with (followUdev).
     std::optional<UdevFinishedNodes> m_udevFinished;
 };
