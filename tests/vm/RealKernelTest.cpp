@@ -221,6 +221,13 @@ protected:
         m_udc = readFileBytes(GadgetUdcFile()).trimmed();
         ASSERT_FALSE(m_udc.isEmpty());
     }
+    // A test that failed half-way leaves the keypad plugged in for the next.
+    void TearDown() override {
+        if (!m_udc.isEmpty() && readFileBytes(GadgetUdcFile()).trimmed().isEmpty()) {
+            plugIn();
+        }
+        RealKernel::TearDown();
+    }
 
     void unplug() { writeFileBytes(GadgetUdcFile(), "\n"); }
     void plugIn() { writeFileBytes(GadgetUdcFile(), m_udc + "\n"); }
@@ -238,7 +245,7 @@ protected:
 };
 
 // The keypad unplugged the moment its first acknowledgement arrives, so the transfer is cut
-// off; then plugged back in. The transfer ends with "Program falure" and the search text, the
+// off; then plugged back in. The transfer ends with "Program falure", which stays until the
 // keypad is found again as soon as it is back, and one press of Program programs it.
 TEST_F(RealKernelHotplug, AKeypadUnpluggedDuringATransferIsProgrammedByTheFirstPressAfterIt) {
     ASSERT_TRUE(waitForStatus("USB Keyboard Device get", kSearchTime)) << status().toStdString();
@@ -248,7 +255,7 @@ TEST_F(RealKernelHotplug, AKeypadUnpluggedDuringATransferIsProgrammedByTheFirstP
         }
     };
     ASSERT_NO_FATAL_FAILURE(programShiftAIntoKey17());
-    ASSERT_TRUE(waitForStatus("USB Device detect...", kTransferTime)) << status().toStdString();
+    ASSERT_TRUE(waitForStatus("Program falure", kTransferTime)) << status().toStdString();
     EXPECT_EQ(m_keys.presses.size(), 1U);
 
     plugIn();
@@ -269,9 +276,8 @@ TEST_F(RealKernelHotplug, AKeypadUnpluggedDuringATransferIsProgrammedByTheFirstP
     if (seen.size() > 1 && seen[1] == "Programming...") {
         seen.removeAt(1);
     }
-    EXPECT_EQ(seen,
-              (QStringList{"USB Keyboard Device get", "Program falure", "USB Device detect...",
-                           "USB Keyboard Device get", "Programming...", "Program OK"}));
+    EXPECT_EQ(seen, (QStringList{"USB Keyboard Device get", "Program falure",
+                                 "USB Keyboard Device get", "Programming...", "Program OK"}));
     EXPECT_EQ(m_keypad.exchange(), (std::vector<KeypadEvent>{{"report", kFirstReport},
                                                              {"ack", "A"},
                                                              {"report", kFirstReport},
