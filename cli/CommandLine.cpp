@@ -46,14 +46,14 @@ constexpr const char* kToolHelp =
     "its strokes by name (LShift+A, RCtrl+KP7, LWin, NumLock+KP1) and its files' encoding,\n"
     "so that import writes back the very bytes export read. A slot may give its strokes\n"
     "alone; its text is then what the editor shows for them. 'padprog-cli export --help' and\n"
-    "'padprog-cli import --help' tell more; the README shows the whole form.\n";
+    "'padprog-cli import --help' tell more; docs/formats.md gives the whole form.\n";
 
 constexpr const char* kListHelp =
     "Usage: padprog-cli list [--dir DIR]\n"
     "Shows every slot of the working directory: its key (mode and key name), its stroke\n"
-    "count, the macro's text and its strokes (modifiers and key, with modifier byte and HID\n"
-    "usage). Slots whose files cannot be read, disagree or hold what the keypad cannot take\n"
-    "are flagged with the reason.\n"
+    "count, the macro's text and its strokes by name, as export writes them, each with its\n"
+    "modifier byte and HID usage in hexadecimal. Slots whose files cannot be read, disagree\n"
+    "or hold what the keypad cannot take are flagged with the reason.\n"
     "  --dir DIR   the working directory (default: the one padprog prepares)\n"
     "Exit status 0, or 6 when a slot is flagged.\n";
 

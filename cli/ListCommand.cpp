@@ -2,7 +2,7 @@
 
 #include "cli/Commands.h"
 
-#include "editor/StrokeNames.h"
+#include "device/StrokeNameTable.h"
 #include "keypad/WorkingDirectory.h"
 #include "storage/SlotContent.h"
 
@@ -24,7 +24,8 @@ QString MacroText(const SlotContent& content, bool unconfirmed) {
                              .arg(StrokeCount(content.keyNum.size()), content.displayText())
                        : QStringLiteral("blank");
     if (!content.strokes.empty()) {
-        text += QStringLiteral("  ") + QString::fromStdString(DescribeStrokes(content.strokes));
+        text +=
+            QStringLiteral("  ") + QString::fromStdString(StrokeNamesWithBytes(content.strokes));
     }
     if (unconfirmed) {
         text += QStringLiteral("  (not on the keypad yet)");

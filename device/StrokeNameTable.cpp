@@ -35,7 +35,7 @@ std::optional<std::size_t> modifierBitOf(std::string_view name) {
             return bit;
         }
     }
-    return std::nullopt;
+    return sameName(name, kNumLockBitAsSent) ? std::optional(kNumLockBit) : std::nullopt;
 }
 
 std::optional<std::uint8_t> usageNamed(std::string_view name) {
@@ -116,6 +116,19 @@ std::string StrokeName(const KeyStroke& stroke) {
         name.append(name.empty() ? "" : std::string(1, kJoin)).append(*key);
     }
     return name;
+}
+
+std::string StrokeNamesWithBytes(std::span<const KeyStroke> strokes) {
+    std::string text;
+    const char* separator = "";
+    for (const KeyStroke& stroke : strokes) {
+        text += separator + StrokeName(stroke);
+        if (NameOfUsage(stroke.usage)) {
+            text += " (" + HexByte(stroke.modifier) + " " + HexByte(stroke.usage) + ")";
+        }
+        separator = ", ";
+    }
+    return text;
 }
 
 ParsedStrokeName ParseStrokeName(std::string_view text) {

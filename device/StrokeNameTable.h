@@ -1,17 +1,19 @@
 #pragma once
 
-// The names by which a person reads and writes a keystroke: one name per HID keyboard usage
-// (page 0x07) and one per bit of the modifier byte, each unique whatever its letter case. A
-// stroke is written as its modifiers in bit order and its key, joined by '+' ("LCtrl+LShift+A",
-// "NumLock+KP7"); a stroke of modifiers alone carries usage 0 ("LWin", the Windows key as the
-// editor sends it), and the stroke 00 00 is "None". A usage without a name (the reserved ones)
-// is written as the stroke's two bytes instead: "0x02 0xF0".
+// The names by which a person reads and writes a keystroke, wherever padprog shows or takes one
+// (the backup document, padprog-cli list, the simulated keypad, messages): one name per HID
+// keyboard usage (page 0x07) and one per bit of the modifier byte, each unique whatever its
+// letter case. A stroke is written as its modifiers in bit order and its key, joined by '+'
+// ("LCtrl+LShift+A", "NumLock+KP7"); a stroke of modifiers alone carries usage 0 ("LWin", the
+// Windows key as the editor sends it), and the stroke 00 00 is "None". A usage without a name
+// (the reserved ones) is written as the stroke's two bytes instead: "0x02 0xF0".
 
 #include "device/KeyStroke.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,11 +22,17 @@ struct UsageName {
     std::string_view name;
 };
 
-// The modifier byte's bits, bit 0 first. Bits 0 to 6 are the HID modifiers; the top bit, which
-// HID gives the right GUI key, carries the editor's NumLock state in every stroke it composes.
+// The modifier byte's bits, bit 0 first. Bits 0 to 6 are the HID modifiers. The top bit is the
+// editor's NumLock state, which it sets in every stroke it composes while NumLock is on, and is
+// named after it; the keypad sends the byte as HID defines it, so the computer receives that bit
+// as the right GUI key, the right Windows key. It is also read as "RWin", which earlier versions
+// of padprog-cli list wrote.
 inline constexpr std::array<std::string_view, 8> kModifierBitNames = {
     "LCtrl", "LShift", "LAlt", "LWin", "RCtrl", "RShift", "RAlt", "NumLock",
 };
+inline constexpr std::size_t kNumLockBit = 7;
+static_assert(kModifierBitNames[kNumLockBit] == "NumLock");
+inline constexpr std::string_view kNumLockBitAsSent = "RWin";
 
 // Every named usage, in usage order; the reserved usages have none. The Japanese keys
 // (International1 to 5) carry the names of their legends; the others follow the HID usage
@@ -259,6 +267,10 @@ std::optional<std::string_view> NameOfUsage(std::uint8_t usage);
 
 // The stroke as a person writes it: by name where its usage has one, else its two bytes.
 std::string StrokeName(const KeyStroke& stroke);
+
+// "LShift+A (02 04), B (00 05)": each stroke's name followed by its modifier byte and usage in
+// hexadecimal, unless the name is already its bytes; empty for no strokes.
+std::string StrokeNamesWithBytes(std::span<const KeyStroke> strokes);
 
 // What a written stroke reads as: the stroke, or why the text is none.
 struct ParsedStrokeName {

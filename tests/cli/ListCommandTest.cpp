@@ -25,11 +25,12 @@ TEST_F(ListCommandTest, ShowsEachSlotAndFlagsTheOnesWithProblemsOrThatCannotBeRe
     ASSERT_EQ(lines.size(), 27);
     EXPECT_EQ(lines[0], "slot  0  MOD1 NumLock  blank");
     EXPECT_EQ(lines[5],
-              "slot  8  MOD1 7/Home   2 strokes  \"Shift+Ab\"  LShift+a (02 04), b (00 05)");
-    EXPECT_EQ(lines[6], QStringLiteral("slot  9  MOD1 4        1 stroke  \"Esc\"  Esc (00 29)  -- "
-                                       "\"%1\", line 1: 1 is not the length of KeyCode line 1 (3); "
-                                       "that length is used.")
-                            .arg(m_dir.slotFile("LineBuf9.txt")));
+              "slot  8  MOD1 7/Home   2 strokes  \"Shift+Ab\"  LShift+A (02 04), B (00 05)");
+    EXPECT_EQ(lines[6],
+              QStringLiteral("slot  9  MOD1 4        1 stroke  \"Esc\"  Escape (00 29)  -- "
+                             "\"%1\", line 1: 1 is not the length of KeyCode line 1 (3); "
+                             "that length is used.")
+                  .arg(m_dir.slotFile("LineBuf9.txt")));
     EXPECT_EQ(lines[10], QStringLiteral("slot 17  MOD1 5        cannot be read: Cannot open file "
                                         "\"%1\". No such file or directory")
                              .arg(m_dir.slotFile("KeyNum17.txt")));
@@ -59,7 +60,7 @@ TEST_F(ListCommandTest, FlagsMixedSlotsAndSaysWhatTheKeypadLacksAndWhatSavesLeft
                                       .arg(m_dir.slotFile("LineBuf8.txt"))))
         << lines[5].toStdString();
     EXPECT_EQ(lines[6],
-              "slot  9  MOD1 4        1 stroke  \"Esc\"  Esc (00 29)  (not on the keypad yet)");
+              "slot  9  MOD1 4        1 stroke  \"Esc\"  Escape (00 29)  (not on the keypad yet)");
     EXPECT_EQ(lines[26], "26 slots: 2 hold a macro, 1 with problems, 0 that cannot be read, 1 "
                          "not on the keypad yet");
     EXPECT_EQ(lines[27], "note: removed 1 temporary file(s) that saves cut short left: " +

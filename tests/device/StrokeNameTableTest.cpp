@@ -23,6 +23,7 @@ TEST(StrokeNameTable, EveryNameIsOneWordOfItsOwnWhateverItsCase) {
     for (const std::string_view modifier : kModifierBitNames) {
         EXPECT_TRUE(names.insert(lower(modifier)).second) << modifier;
     }
+    EXPECT_TRUE(names.insert(lower(kNumLockBitAsSent)).second);
     int previous = -1;
     for (const UsageName& row : kUsageNames) {
         EXPECT_GT(row.usage, previous) << row.name;
@@ -62,6 +63,8 @@ TEST(StrokeNameTable, WrittenForms) {
              Form{"LCtrl+LWin+None", {0x09, 0x00}, "LCtrl+LWin"},
              Form{"None", {0x00, 0x00}, "None"},
              Form{"NumLock+LShift+KP7", {0x82, 0x5F}, "LShift+NumLock+KP7"},
+             // The top bit as the computer receives it, as list wrote it before.
+             Form{"RWin+KP7", {0x80, 0x5F}, "NumLock+KP7"},
              Form{"RCtrl+RShift+RAlt+Yen", {0x70, 0x89}, "RCtrl+RShift+RAlt+Yen"},
              Form{"0x02 0x04", {0x02, 0x04}, "LShift+A"},
              Form{"0X02 0xf0", {0x02, 0xF0}, "0x02 0xF0"},
@@ -76,6 +79,7 @@ TEST(StrokeNameTable, WrittenForms) {
 TEST(StrokeNameTable, WhatNamesNoStrokeIsRefusedWithTheReason) {
     for (const auto& [text, reason] : {
              std::pair{"LShift+LShift+A", "\"LShift+LShift+A\" names the modifier LShift twice."},
+             std::pair{"RWin+NumLock+A", "\"RWin+NumLock+A\" names the modifier NumLock twice."},
              std::pair{"A+LShift", "\"A+LShift\": the key \"A\" comes last, after the modifiers."},
              std::pair{"A+B", "\"A+B\": the key \"A\" comes last, after the modifiers."},
              std::pair{"LShift+", "\"LShift+\" is not a stroke: a stroke is its modifiers and "

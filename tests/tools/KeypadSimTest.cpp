@@ -133,10 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "byte 63 after the last stroke is 0x01, not 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DescribesMacro, ByModifierNamesAndKeyLegends) {
-    EXPECT_EQ(DescribeMacro({8, {{0x02, 0x04}}}), "slot 8: LShift+a (02 04)");
-    EXPECT_EQ(DescribeMacro({3, {{0x45, 0x29}, {0x80, 0x05}, {0x00, 0xE8}}}),
-              "slot 3: LCtrl+LAlt+RAlt+Esc (45 29), RWin+b (80 05), usage 0xE8 (00 E8)");
+// By the stroke names that padprog-cli list and the backup document use.
+TEST(DescribesMacro, ByStrokeNamesAndBytes) {
+    EXPECT_EQ(DescribeMacro({8, {{0x02, 0x04}}}), "slot 8: LShift+A (02 04)");
+    EXPECT_EQ(DescribeMacro({3, {{0x45, 0x29}, {0x80, 0x05}, {0x08, 0x00}, {0x00, 0xE8}}}),
+              "slot 3: LCtrl+LAlt+RAlt+Escape (45 29), NumLock+B (80 05), LWin (08 00), 0x00 0xE8");
     EXPECT_EQ(DescribeMacro({1, {}}), "slot 1: no strokes");
 }
 

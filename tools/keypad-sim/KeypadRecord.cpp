@@ -1,6 +1,6 @@
 #include "tools/keypad-sim/KeypadRecord.h"
 
-#include "editor/StrokeNames.h"
+#include "device/StrokeNameTable.h"
 
 #include <numeric>
 
@@ -65,7 +65,7 @@ std::string DescribeMacro(const KeypadMacro& macro) {
     if (macro.strokes.empty()) {
         return text + " no strokes";
     }
-    return text + " " + DescribeStrokes(macro.strokes);
+    return text + " " + StrokeNamesWithBytes(macro.strokes);
 }
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {

@@ -42,7 +42,7 @@ bool BeginsRecord(const KeypadReport& report);
 // the 60 bytes of the stroke area modulo 256. The first failed check is reported.
 RecordCheck DecodeRecord(const KeypadReport& first, const KeypadReport& second);
 
-// "slot 8: LShift+a (02 04), b (00 05)" (see DescribeStrokes); "slot 8: no strokes" for an
+// "slot 8: LShift+A (02 04), B (00 05)" (see StrokeNamesWithBytes); "slot 8: no strokes" for an
 // empty macro.
 std::string DescribeMacro(const KeypadMacro& macro);
 
