@@ -2,6 +2,8 @@
 
 #include "cli/Commands.h"
 #include "cli/MacroDocument.h"
+#include "cli/MacroDocumentSchema.h"
+#include "cli/MacroDocumentWriter.h"
 
 #include "keypad/WorkingDirectory.h"
 #include "platform/AnsiCodec.h"

@@ -1,7 +1,7 @@
 // padprog-cli import: writes the slots of a document of export, or of one written by hand.
 
 #include "cli/Commands.h"
-#include "cli/MacroDocument.h"
+#include "cli/MacroDocumentSchema.h"
 
 #include "keypad/WorkingDirectory.h"
 #include "platform/AnsiCodec.h"

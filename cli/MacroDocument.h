@@ -17,8 +17,10 @@
 // encoding here, text with a noncharacter) is kept as its bytes in hex and its LineBuf entry.
 // A slot may leave out its text: it is then one line per stroke, as the editor shows that
 // stroke's key.
-// Reading checks everything the slot files must satisfy before anything is written, and names
-// the first problem with its line and column.
+//
+// This unit holds the document's content and how a slot's files are made from it; reading a
+// document is MacroDocumentSchema.h, writing one MacroDocumentWriter.h. Errors: none are
+// reported here; FilesUnlike counts a file it cannot read among the unlike ones.
 
 #include "device/KeyStroke.h"
 #include "platform/TStrings.h"
@@ -32,12 +34,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <variant>
 #include <vector>
 
 inline constexpr int kMacroDocumentFormat = 1;
-// A keypad's whole set takes a few kilobytes; anything far larger is refused unread.
-inline constexpr qsizetype kMaxMacroDocumentBytes = 1024 * 1024;
 
 // A KeyCode line kept as the bytes its file holds.
 struct KeptLine {
@@ -81,23 +80,12 @@ struct MacroDocument {
     std::vector<MacroSlot> macros; // the slots, in the order of the document
 };
 
-// Where the document is wrong and why. Line and column count from 1.
-struct DocumentProblem {
-    int line = 1;
-    int column = 1;
-    QString message;
-};
+// The names the document gives the slot files ("KeyCode") and their encodings ("UTF-8 BOM").
+const char* SlotFileName(SlotFile file);
+const char* EncodingName(TextEncoding encoding);
+// The encoding of that name, whatever its letter case; nullopt for none.
+std::optional<TextEncoding> EncodingNamed(const QString& name);
 
-// Why a file of `size` bytes is not read as a document; nullopt when it may be.
-std::optional<QString> DocumentSizeProblem(qint64 size);
-
-// The document in UTF-8, each slot headed by a comment naming its key.
-QByteArray WriteMacroDocument(const MacroDocument& document);
-
-// Reads a document (UTF-8 or UTF-16 YAML) and checks it: its form, the slot numbers (each a
-// slot a key uses, each once), the stroke names, at most kMaxStrokes strokes and kMaxSegments
-// text lines per slot, no modifier byte of 255, text that each file's encoding holds, and files
-// that padprog opens without a problem (CheckSlot). The text of the files without a byte-order
-// mark is written in the code page in use (AnsiCodec); a document from another code page is
-// refused when it gives such a file text beyond ASCII, which would change.
-std::variant<MacroDocument, DocumentProblem> ReadMacroDocument(const QByteArray& bytes);
+// The first noncharacter of `text` (U+FFFE, U+FDD0, ...), which the YAML writer would write as
+// U+FFFD; nullopt when there is none.
+std::optional<char32_t> NoncharacterIn(const QString& text);

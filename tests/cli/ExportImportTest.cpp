@@ -4,6 +4,8 @@
 #include "CliTestSupport.h"
 
 #include "cli/MacroDocument.h"
+#include "cli/MacroDocumentSchema.h"
+#include "cli/MacroDocumentWriter.h"
 #include "keypad/WorkingDirectory.h"
 #include "platform/AnsiCodec.h"
 #include "platform/TStrings.h"

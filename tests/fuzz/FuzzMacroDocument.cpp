@@ -5,6 +5,8 @@
 // import writes for a slot, gives a slot whose files are those same bytes.
 
 #include "cli/MacroDocument.h"
+#include "cli/MacroDocumentSchema.h"
+#include "cli/MacroDocumentWriter.h"
 #include "platform/AnsiCodec.h"
 
 #include <QByteArray>
