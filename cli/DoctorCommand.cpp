@@ -326,13 +326,9 @@ void CheckHotplug(const CliSystem& system, Checks& checks) {
                            .arg(QString::fromStdString(whyNone)));
         return;
     }
-    checks.ok(QStringLiteral("hotplug events: from %1%2; padprog finds the keypad the moment it "
+    checks.ok(QStringLiteral("hotplug events: from %1; padprog finds the keypad the moment it "
                              "is plugged in")
-                  .arg(QString::fromStdString(watcher->description()),
-                       watcher->source() == HotplugSource::Inotify &&
-                               system.roots.devDir == HidRootsUnder("").devDir
-                           ? QStringLiteral(" (no udev daemon runs)")
-                           : QString()));
+                  .arg(QString::fromStdString(watcher->description())));
 }
 
 } // namespace

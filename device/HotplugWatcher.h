@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -35,7 +36,9 @@ struct HotplugEvent {
 // when its database entry was there as the watch began (a node that came earlier, whose event
 // is not to come); a removal makes it unknown again. Nodes are known by their devpath, not by
 // their name: after a quick replug the kernel names the new node as the old one, whose removal
-// may not have been taken yet.
+// may not have been taken yet. An event without a devpath is not udev's: once udev's monitor
+// was found deaf, the events come from the device folder (CheckedAgainstDevFolder), and every
+// node counts as finished, as without udev.
 class UdevFinishedNodes {
 public:
     // `atStart`: the devpaths of the nodes udev's database held as the watch began.
@@ -50,6 +53,7 @@ public:
 
 private:
     std::set<std::string> m_finished;
+    bool m_udevDeaf = false;
 };
 
 enum class HotplugSource : std::uint8_t {
@@ -83,12 +87,34 @@ public:
 // The socket of a running udev daemon; where it is missing (a container), no daemon runs.
 inline constexpr const char* kUdevControlSocket = "/run/udev/control";
 
+// How long a hidraw node may be in the device folder without udev's event of it before
+// udev's monitor counts as deaf. udev takes milliseconds for a node, seldom a second.
+inline constexpr std::chrono::seconds kUdevSilenceLimit{5};
+
+using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+
+// udev's monitor `udev`, checked against `devFolder` (the device folder's inotify watch) until
+// udev is heard: a container in its own network namespace may have udev's control socket and
+// the host's device nodes, but none of udev's events. When a hidraw node has been in the
+// folder for kUdevSilenceLimit (by `now`) without an event of udev's, the monitor is deaf: the
+// nodes it did not tell of are reported added, and from then on the folder's events are
+// reported (source() Inotify, the description says why). udev's first event ends the check.
+// The descriptor is readable while either has events, and when a node has waited out the limit.
+// `udev` alone when the check cannot be set up (no descriptors left).
+std::unique_ptr<HotplugWatcher>
+CheckedAgainstDevFolder(std::unique_ptr<HotplugWatcher> udev,
+                        std::unique_ptr<HotplugWatcher> devFolder,
+                        SteadyNow now = std::chrono::steady_clock::now);
+
 // The hotplug events for the keypad search below `roots`: udev's monitor when the roots are
-// the system's /sys and /dev and a udev daemon runs (`udevControl` exists), else inotify on
-// the roots' device folder (the system's /dev without udev, or a prepared tree's dev folder,
-// where the simulated keypad is plugged in and out). nullptr when neither can be set up (the
-// device folder is missing, no descriptors are left); `whyNone` then says why. Nothing is
-// thrown.
+// the system's /sys and /dev and a udev daemon runs (`udevControl` exists), checked against
+// /dev (CheckedAgainstDevFolder); else inotify on the roots' device folder (the system's /dev
+// without udev or where udev's monitor failed, the description says which, or a prepared
+// tree's dev folder, where the simulated keypad is plugged in and out). An inotify watch that
+// lost events to a full queue looks at the folder afresh: the nodes that went, appeared or
+// were made anew are reported so, every other node as changed. nullptr when neither can be set
+// up (the device folder is missing, no descriptors are left); `whyNone` then says why. Nothing
+// is thrown.
 std::unique_ptr<HotplugWatcher> OpenHotplugWatcher(const HidRoots& roots,
                                                    const std::string& udevControl,
                                                    std::string* whyNone = nullptr);
