@@ -87,6 +87,7 @@ HeldSlotFolder::HeldSlotFolder(const AnsiString& appPath) {
     } catch (const FolderBusyError& error) {
         m_failure = error.message();
         m_failureStatus = kExitFailure;
+        return;
     } catch (const PlatformError& error) {
         m_failure = QStringLiteral("a save cut short cannot be completed: ") + error.message();
         m_failureStatus = kExitBadSlotFiles;
