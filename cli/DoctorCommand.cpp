@@ -64,7 +64,8 @@ QString BusName(std::uint16_t bus) {
     return bus == kHidBusUsb ? QStringLiteral("USB") : QStringLiteral("bus ") + Hex(bus);
 }
 
-// "hidraw1 (/dev/hidraw1): USB ffff:0200 version 0x0101, collection 0x000C/0x0001".
+// "hidraw1 (/dev/hidraw1): USB, vendor 0xFFFF product 0x0200 version 0x0101, collection
+// 0x000C/0x0001".
 QString InterfaceText(const HidInterface& interface) {
     return QStringLiteral("%1 (%2): %3, vendor %4 product %5 version %6, collection %7/%8")
         .arg(QString::fromStdString(interface.nodeName),

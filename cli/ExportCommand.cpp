@@ -101,7 +101,8 @@ int RunExport(const CommandLine& line, CliSystem& system) {
         *system.err << name << ": warning: " << warning << '\n';
     }
     const QByteArray bytes = WriteMacroDocument(reading.document);
-    // A slot padprog flags is written, and import refuses it.
+    // A slot padprog flags is written all the same; read again as import reads it, the
+    // document says whether import would take it.
     const std::variant<MacroDocument, DocumentProblem> again = ReadMacroDocument(bytes);
     if (const DocumentProblem* problem = std::get_if<DocumentProblem>(&again)) {
         *system.err << name << ": warning: import would refuse this document, on line "

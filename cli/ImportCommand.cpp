@@ -17,7 +17,8 @@
 
 namespace {
 
-// "\"Shift+Ab\" (2 strokes)", or "blank" for a slot without text.
+// The text in quotes and the stroke count ("Shift+Ab" (2 strokes)), or "blank" for a slot
+// without text.
 QString MacroSummary(const QStringList& text, qsizetype strokes) {
     return text.isEmpty()
                ? QStringLiteral("blank")

@@ -131,8 +131,8 @@ public:
     // Cuts the display segment just removed from the lists off the end of KeyCodex, or
     // empties KeyCodex when no stroke is left; Macro_Text follows.
     void GetText();
-    // Reads the first two characters of `text` as a hexadecimal byte; 0 when either is not a
-    // hexadecimal digit. `digits` is not used (callers pass 2).
+    // Reads the first two characters of `text` as a hexadecimal byte; 0 when there are fewer
+    // or either is not a hexadecimal digit. `digits` is not used (callers pass 2).
     std::uint8_t StrHex(QString text, std::uint8_t digits);
 
 private:

@@ -42,7 +42,9 @@ struct SlotContent {
 };
 
 // Reads the slot's three files below `appPath` and checks them (ReadSlot), and builds the
-// record of its strokes. Nothing is thrown.
+// record of its strokes. A file that cannot be read is reported in `unreadable`; it throws only
+// as holding the slot folder for reading does (SlotFolderReadLock), which a caller that holds
+// the folder already does not meet.
 SlotContent ReadSlotContent(const AnsiString& appPath, int slot);
 
 // The slot files of `slotNumbers` below `appPath` that cannot be read, one message each naming

@@ -154,9 +154,9 @@ FilePath SlotFilePath(const AnsiString& appPath, SlotFile file, int slot) {
 
 SlotCheck CheckSlot(const TStrings& keyNum, const TStrings& keyCode, const TStrings& lineBuf) {
     SlotCheck check;
-    // A file edited by hand can give every line a problem: room for as many as the checks
-    // below can find at most, at once, instead of growing the list step by step.
-    // The counts of strokes, KeyCode and LineBuf lines, and the strokes against the text.
+    // A file edited by hand can give every line a problem: room for as many as the checks can
+    // find is made at once. Besides the lines' own: the counts of strokes, of KeyCode lines and
+    // of LineBuf lines, and the strokes against the text.
     constexpr int kProblemsBesidesLines = 4;
     check.problems.reserve(keyNum.undecodedLines().size() + keyCode.undecodedLines().size() +
                            lineBuf.undecodedLines().size() + keyNum.Count() +

@@ -11,9 +11,9 @@
 // Reading a slot holds the slot folder against saves meanwhile, checks the three files against
 // each other and against what the keypad takes, and reports every problem it finds with the
 // file and line; it throws only when a file cannot be read at all (FileOpenError naming it) or
-// the folder cannot be held. Writing a slot replaces its three
-// files as one unit, also across a crash, and marks the slot as not yet confirmed by the
-// keypad (SlotJournal.h); it throws FileCreateError naming the file.
+// the folder cannot be held. Writing a slot replaces its three files as one unit, also across
+// a crash, and marks the slot as not yet confirmed by the keypad (SlotJournal.h); it throws
+// FileCreateError naming the file.
 
 #include "platform/Errors.h"
 #include "platform/RunTime.h"
