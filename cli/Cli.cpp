@@ -7,7 +7,6 @@
 #include "storage/UnconfirmedSlots.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 int RunCli(const QStringList& arguments, CliSystem& system) {
@@ -64,7 +63,7 @@ bool HoldsSlotFolder(const QString& workDir) {
 }
 
 AnsiString AppPathOf(const QString& workDir) {
-    return QFile::encodeName(QDir(workDir).absolutePath()).toStdString();
+    return FilePath(QDir(workDir).absolutePath()).bytes().toStdString();
 }
 
 QString SlotKeyText(int slot) {

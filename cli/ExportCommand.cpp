@@ -121,7 +121,7 @@ int RunExport(const CommandLine& line, CliSystem& system) {
         return status;
     }
     try {
-        ReplaceFileContent(FilePath(QFile::encodeName(line.output)), bytes);
+        ReplaceFileContent(FilePath(line.output), bytes);
     } catch (const FileCreateError& error) {
         *system.err << name << ": " << error.message() << '\n';
         return kExitFailure;

@@ -11,7 +11,6 @@
 #include "storage/SlotJournal.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <vector>
 
@@ -142,7 +141,7 @@ int RunImport(const CommandLine& line, CliSystem& system) {
             return refuse(DocumentProblem{1, 1, *tooLarge});
         }
         try {
-            bytes = ReadFileContent(FilePath(QFile::encodeName(line.file)));
+            bytes = ReadFileContent(FilePath(line.file));
         } catch (const FileOpenError& error) {
             *system.err << name << ": " << error.message() << '\n';
             return kExitFailure;

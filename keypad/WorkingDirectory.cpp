@@ -73,7 +73,7 @@ QStringList PrepareWorkingDirectory(const QString& workDir, const QString& pictu
     if (!problems.isEmpty()) {
         return problems;
     }
-    const AnsiString appPath = QFile::encodeName(root.absolutePath()).toStdString();
+    const AnsiString appPath = FilePath(root.absolutePath()).bytes().toStdString();
     for (const int slot : SlotsInUse()) {
         for (const SlotFile file : kSlotFiles) {
             createEmptyFile(SlotFilePath(appPath, file, slot).text(), problems);

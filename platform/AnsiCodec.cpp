@@ -8,6 +8,7 @@
 namespace {
 
 using AnsiCodec::CodePageConverters;
+using AnsiCodec::KnownCodePagesHint;
 using AnsiCodec::LocaleCodePageName;
 using AnsiCodec::OpenCodePage;
 
@@ -38,8 +39,9 @@ CodePage settingCodePage(const QByteArray& name) {
     if (converters == nullptr) {
         return CodePage{kUtf8, true,
                         QStringLiteral("The code page \"%1\" that %2 names is not known on this "
-                                       "system (\"iconv --list\" lists the known ones).")
-                            .arg(QString::fromLatin1(name), QLatin1String(kCodePageSetting))};
+                                       "system (%3).")
+                            .arg(QString::fromLatin1(name), QLatin1String(kCodePageSetting),
+                                 KnownCodePagesHint())};
     }
     return CodePage{name, false, std::nullopt, converters};
 }

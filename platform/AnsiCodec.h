@@ -8,9 +8,10 @@
 
 // Conversion between wide text and the 8-bit code page of the slot files. The environment
 // variable PADPROG_CODEPAGE names it as the system knows it (on Linux as iconv does:
-// PADPROG_CODEPAGE=CP932 for files made on Japanese Windows); without it the code page is the
-// character set of the user's locale (on Linux nl_langinfo(CODESET) after setlocale(LC_ALL,
-// "")), the C/POSIX locale counting as UTF-8.
+// PADPROG_CODEPAGE=CP932 for files made on Japanese Windows; on Windows by its number, 932 or
+// CP932); without it the code page is the character set of the user's locale (on Linux
+// nl_langinfo(CODESET) after setlocale(LC_ALL, ""), the C/POSIX locale counting as UTF-8; on
+// Windows the ANSI code page, GetACP()).
 // Conversion never fails: bytes that do not decode become U+FFFD and characters the code page
 // cannot encode are written as '?'.
 namespace AnsiCodec {

@@ -28,6 +28,9 @@ QString DecodeWith(const CodePageConverters& converters, QByteArrayView bytes);
 // encode (a lone surrogate too) becomes kUnencodable.
 void EncodeWith(const CodePageConverters& converters, QStringView text, QByteArray& output);
 
+// What the system takes as a code page's name, for the message about a name it does not know.
+QString KnownCodePagesHint();
+
 // The character set of the user's locale, as the system names it; empty when it names none.
 QByteArray LocaleCodePageName();
 

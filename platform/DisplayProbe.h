@@ -2,6 +2,8 @@
 
 // Whether a window program could reach the user's display: the display server named by
 // WAYLAND_DISPLAY or DISPLAY accepts a connection on its socket. Authorisation is not tried.
+// On Windows: the process has a visible desktop (not so for a service); the variables do not
+// apply there.
 
 #include <QString>
 #include <chrono>

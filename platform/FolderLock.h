@@ -2,7 +2,8 @@
 
 // The lock that the programs working on one folder take before they change what it holds, or
 // read what must not change meanwhile: the system's lock of the folder itself (on Linux
-// flock(2)), so no file is added for it. Those that change the folder hold it alone
+// flock(2)), so no file is added for it; Windows locks only files, so there it is the lock of a
+// hidden file .padprog-lock in the folder. Those that change the folder hold it alone
 // (exclusive); those that only read may hold it together (shared). The system lets go of it
 // when the process ends, however it ends.
 

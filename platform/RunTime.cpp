@@ -2,7 +2,6 @@
 
 #include "platform/Errors.h"
 
-#include <QFile>
 #include <chrono>
 #include <climits>
 #include <thread>
@@ -63,16 +62,6 @@ void SleepAfterDoing(unsigned milliseconds, const std::function<void()>& work) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     work();
     std::this_thread::sleep_until(end);
-}
-
-FilePath::FilePath(const QString& path) : m_bytes(QFile::encodeName(path)) {}
-
-QString FilePath::text() const {
-    return QFile::decodeName(m_bytes);
-}
-
-bool FilePath::hasExactText() const {
-    return QFile::encodeName(text()) == m_bytes;
 }
 
 FilePath FilePathOf(const AnsiString& appPath, std::string_view relative) {

@@ -12,8 +12,8 @@
 // 8-bit text in the system's code page (the locale's character set; see AnsiCodec.h).
 using AnsiString = std::string;
 
-// The current working directory as 8-bit text, exactly as the file system names it; empty when
-// the system cannot give it (the folder was removed).
+// The current working directory as 8-bit text, exactly as the file system names it (on Windows
+// as UTF-8, see FilePath); empty when the system cannot give it (the folder was removed).
 AnsiString GetCurrentDir();
 
 // Integer to decimal text, without padding.
@@ -37,7 +37,8 @@ void SleepAfterDoing(unsigned milliseconds, const std::function<void()>& work);
 
 // A path as the file calls take it: the file system's own bytes, used exactly as they are, so
 // a folder whose name is not valid text in the locale's encoding still names the right files.
-// The text form is for messages (bytes that do not decode show as U+FFFD).
+// The text form is for messages (bytes that do not decode show as U+FFFD). On Windows, whose
+// file system names files in UTF-16, the bytes are the name's UTF-8, whatever the code page.
 class FilePath {
 public:
     FilePath() = default;

@@ -136,6 +136,10 @@ void EncodeWith(const CodePageConverters& converters, QStringView text, QByteArr
     encodeWith(converters, text, output);
 }
 
+QString KnownCodePagesHint() {
+    return QStringLiteral("\"iconv --list\" lists the known ones");
+}
+
 QByteArray LocaleCodePageName() {
     return nl_langinfo(CODESET);
 }

@@ -1,5 +1,6 @@
 #include "platform/RunTime.h"
 
+#include <QFile>
 #include <cerrno>
 #include <climits>
 #include <unistd.h>
@@ -14,4 +15,14 @@ AnsiString GetCurrentDir() {
         buffer.resize(buffer.size() * 2);
     }
     return AnsiString(buffer.data());
+}
+
+FilePath::FilePath(const QString& path) : m_bytes(QFile::encodeName(path)) {}
+
+QString FilePath::text() const {
+    return QFile::decodeName(m_bytes);
+}
+
+bool FilePath::hasExactText() const {
+    return QFile::encodeName(text()) == m_bytes;
 }
