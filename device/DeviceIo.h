@@ -51,8 +51,15 @@ public:
     virtual void close(DeviceHandle handle) = 0;
 };
 
+// Whether the error `error` of a write (an errno value) says the device is no longer there.
+bool MeansDeviceGone(int error);
+
+// Whether a device node is at `path`, whether or not it may be opened.
+bool DeviceNodeExists(const std::string& path);
+
 // The device access the program uses: the system's own open, write and close (on Linux the
-// POSIX calls).
+// POSIX calls; on Windows CreateFileW, WriteFile and CloseHandle, whose errors are given as the
+// errno values that mean the same).
 class PosixDeviceIo final : public DeviceIo {
 public:
     OpenedNode open(const std::string& path, NodeAccess access) override;

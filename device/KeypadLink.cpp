@@ -8,21 +8,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-bool NodeExists(const std::string& path) {
-    std::error_code unknown;
-    return std::filesystem::exists(path, unknown);
-}
-
-// Write errors of a device that is no longer there: hidraw's for a node whose device went,
-// USB's for a device cut off during the write.
-bool MeansGone(int error) {
-    return error == ENODEV || error == ENXIO || error == ESHUTDOWN;
-}
-
-} // namespace
-
 KeypadLink::KeypadLink(SharedState& state, HidRoots roots, DeviceIo& io, TransferWindow& window)
     : m_state(state), m_roots(std::move(roots)), m_handles(state, io), m_window(window) {}
 
@@ -106,7 +91,7 @@ void KeypadLink::tick() {
     if (failedBefore) {
         // The keypad went (its status shown now, the search text on the next tick), or it is
         // there and the user is told.
-        if (NodeExists(failedBefore->devicePath)) {
+        if (DeviceNodeExists(failedBefore->devicePath)) {
             problem = WriteProblemMessage(failedBefore->devicePath, failedBefore->error, false);
         } else {
             showKeypadGone();
@@ -201,7 +186,7 @@ bool KeypadLink::writeReport(std::optional<QString>& problem) {
         const int error = errno;
         state.Write_OK = written == static_cast<std::int64_t>(report.size()) ? 1 : 0;
         if (written < 0) {
-            if (MeansGone(error) || !NodeExists(m_handles.devicePath())) {
+            if (MeansDeviceGone(error) || !DeviceNodeExists(m_handles.devicePath())) {
                 keypadGone();
                 return false;
             }

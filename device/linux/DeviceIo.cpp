@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 OpenedNode PosixDeviceIo::open(const std::string& path, NodeAccess access) {
@@ -32,4 +33,14 @@ std::int64_t PosixDeviceIo::write(DeviceHandle handle, std::span<const std::uint
 
 void PosixDeviceIo::close(DeviceHandle handle) {
     ::close(handle);
+}
+
+// hidraw's errors for a node whose device went, USB's for a device cut off during the write.
+bool MeansDeviceGone(int error) {
+    return error == ENODEV || error == ENXIO || error == ESHUTDOWN;
+}
+
+bool DeviceNodeExists(const std::string& path) {
+    std::error_code unknown;
+    return std::filesystem::exists(path, unknown);
 }
