@@ -71,7 +71,8 @@ constexpr const char* kProgramHelp =
     "  --unconfirmed    the slots saved but not on the keypad yet (padprog-cli list marks them)\n"
     "  --wait[=SECONDS] wait for the keypad to be plugged in first, up to SECONDS (default\n"
     "                   30); without the keypad by then, exit status 3\n"
-    "  --keep-going     go on after a slot that fails (default: stop at the first)\n"
+    "  --keep-going     go on after a slot that fails (default: stop at the first), and send\n"
+    "                   the others when a slot cannot be read or sent (default: send nothing)\n"
     "  --dir DIR        the working directory (default: the one padprog prepares)\n"
     "One line per slot, a summary at the end. Exit status 0 only if every slot was\n"
     "acknowledged; 3 no keypad, 4 no permission, 5 no acknowledgement, 6 bad slot files.\n";
