@@ -19,7 +19,7 @@
 #include "device/HotplugWatcher.h"
 #include "device/KeypadLink.h"
 #include "device/KeypadSearch.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <QTemporaryDir>
 #include <array>
@@ -234,8 +234,7 @@ public:
 // A plug event taken and the search it starts, with the floor measured in the same iterations.
 void BM_KeypadSearchAfterPlug(benchmark::State& state) {
     const MachineWithKeypad machine(static_cast<int>(state.range(0)));
-    const std::unique_ptr<HotplugWatcher> watcher =
-        OpenHotplugWatcher(machine.roots(), kUdevControlSocket);
+    const std::unique_ptr<HotplugWatcher> watcher = OpenHotplugWatcher(machine.roots());
     PosixDeviceIo io;
     SharedState shared;
     NoWindow window;

@@ -22,7 +22,7 @@
 #include "ProbeReport.h"
 
 #include "keypad/WorkingDirectory.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -33,7 +33,7 @@ struct CliSystem {
     // source); nullptr, with the reason in `whyNone`, where there are none.
     std::function<std::unique_ptr<HotplugWatcher>(const HidRoots& roots, std::string* whyNone)>
         openHotplug = [](const HidRoots& roots, std::string* whyNone) {
-            return OpenHotplugWatcher(roots, kUdevControlSocket, whyNone);
+            return OpenHotplugWatcher(roots, whyNone);
         };
     // The clock program --wait counts its time on.
     std::function<std::chrono::steady_clock::time_point()> now = [] {

@@ -3,12 +3,11 @@
 
 #include "cli/Commands.h"
 
-#include "device/AccessNotice.h"
+#include "device/KeypadAccessRules.h"
 #include "device/KeypadInterfaces.h"
+#include "device/KeypadSearch.h"
 #include "device/NodePermissions.h"
-#include "device/UdevRules.h"
 #include "keypad/WorkingDirectory.h"
-#include "platform/Utf8View.h"
 #include "storage/SlotContent.h"
 
 #include <QDir>
@@ -177,41 +176,10 @@ void CheckOpen(const HidInterface& interface, std::initializer_list<NodeAccess> 
                   .arg(path, OpenPurpose(*std::prev(accesses.end())), permissions));
 }
 
-void CheckUdevRule(const CliSystem& system, bool refused, Checks& checks) {
-    QStringList readDirs;
-    for (const char* dir : kUdevRuleDirs) {
-        readDirs << system.systemRoot + QLatin1String(dir);
-    }
-    const QStringList rules = FindKeypadRuleFiles(readDirs);
-    const Severity missing = refused ? Severity::Problem : Severity::Warning;
-    if (rules.isEmpty()) {
-        const QStringList unread =
-            FindKeypadRuleFiles({system.systemRoot + QLatin1String(kUnreadUdevRuleDir)});
-        checks.report(
-            missing,
-            QStringLiteral(
-                "udev rule: none gives the keypad to the user at the seat in %1%2; "
-                "save this line as /etc/udev/rules.d/%3: %4 , then run %5 and replug the keypad")
-                .arg(readDirs.join(QStringLiteral(", ")),
-                     unread.isEmpty() ? QString()
-                                      : QStringLiteral(" (%1 is not read by udev)")
-                                            .arg(unread.join(QStringLiteral(", "))),
-                     fromUtf8View(kUdevRuleFile), fromUtf8View(kUdevRuleLine),
-                     fromUtf8View(kUdevReloadCommand)),
-            kExitNoPermission);
-        return;
-    }
-    for (const QString& rule : rules) {
-        if (RunsAfterSeatRules(rule)) {
-            checks.report(
-                missing,
-                QStringLiteral(
-                    "udev rule: %1 runs after %2, too late for uaccess; give it a number below 73")
-                    .arg(rule, QLatin1String(kSeatRulesFile)),
-                kExitNoPermission);
-        } else {
-            checks.ok(QStringLiteral("udev rule: %1").arg(rule));
-        }
+void CheckAccessRules(const CliSystem& system, bool refused, Checks& checks) {
+    const Severity unsound = refused ? Severity::Problem : Severity::Warning;
+    for (const KeypadAccessRuleFinding& finding : CheckKeypadAccessRules(system.systemRoot)) {
+        checks.report(finding.sound ? Severity::Ok : unsound, finding.text, kExitNoPermission);
     }
 }
 
@@ -345,7 +313,7 @@ int RunDoctor(const CommandLine& line, CliSystem& system) {
         CheckOpen(*found.keyboard, {NodeAccess::ReadNonBlocking}, system, checks);
     }
     const bool refused = checks.refused();
-    CheckUdevRule(system, refused, checks);
+    CheckAccessRules(system, refused, checks);
     CheckSeat(system, refused, checks);
     CheckWorkingDirectory(line, system, checks);
     CheckDisplay(system, checks);

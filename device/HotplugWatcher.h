@@ -37,8 +37,8 @@ struct HotplugEvent {
 // is not to come); a removal makes it unknown again. Nodes are known by their devpath, not by
 // their name: after a quick replug the kernel names the new node as the old one, whose removal
 // may not have been taken yet. An event without a devpath is not udev's: once udev's monitor
-// was found deaf, the events come from the device folder (CheckedAgainstDevFolder), and every
-// node counts as finished, as without udev.
+// was found deaf, the events come from the device folder (Linux's CheckedAgainstDevFolder),
+// and every node counts as finished, as without udev.
 class UdevFinishedNodes {
 public:
     // `atStart`: the devpaths of the nodes udev's database held as the watch began.
@@ -56,23 +56,36 @@ private:
     bool m_udevDeaf = false;
 };
 
+// Where a watcher's events come from; each system's sources have their rows.
 enum class HotplugSource : std::uint8_t {
     Udev,    // udev's monitor: events after udev has applied its rules (access) to the node
     Inotify, // the device folder watched with inotify: the kernel's own nodes, without udev
 };
 
-// A source of hotplug events for the event loop (a descriptor to watch) and for a program
-// that waits. Owns its descriptor. Reports only hidraw nodes.
+// The event loop's watch of a HotplugWatcher (HotplugWatcher::watchFromEventLoop): while it
+// lives, its function is called whenever events wait. It ends before the watcher it watches.
+class HotplugWatch {
+public:
+    virtual ~HotplugWatch() = default;
+};
+
+// A source of hotplug events for the event loop and for a program that waits. Owns what the
+// system gives it to learn of the events (on Linux a descriptor, never shown to its users).
+// Reports only the nodes the keypad search looks at (on Linux hidraw nodes). Nothing is thrown.
 class HotplugWatcher {
 public:
     virtual ~HotplugWatcher() = default;
 
-    // Readable while events wait to be taken.
-    virtual int descriptor() const = 0;
+    // Calls `onEvents` through the event loop whenever events wait to be taken, until the watch
+    // returned ends; `onEvents` takes them (takeEvents). An error escaping `onEvents` is shown
+    // on the error display and the watch goes on. Never null.
+    [[nodiscard]] virtual std::unique_ptr<HotplugWatch>
+    watchFromEventLoop(std::function<void()> onEvents) = 0;
     // The events that arrived, in order, without waiting; none when nothing is there.
     virtual std::vector<HotplugEvent> takeEvents() = 0;
-    // Waits at most `timeout` for events and takes them; none when none came in time.
-    virtual std::vector<HotplugEvent> waitForEvents(std::chrono::milliseconds timeout);
+    // Waits at most `timeout` for events, without the event loop, and takes them; none when none
+    // came in time.
+    virtual std::vector<HotplugEvent> waitForEvents(std::chrono::milliseconds timeout) = 0;
 
     // For udev's monitor, the nodes udev had finished with as the watch began; nullopt for a
     // source without udev, whose nodes have all the access they will get when they appear, and
@@ -84,37 +97,8 @@ public:
     virtual std::string description() const = 0;
 };
 
-// The socket of a running udev daemon; where it is missing (a container), no daemon runs.
-inline constexpr const char* kUdevControlSocket = "/run/udev/control";
-
-// How long a hidraw node may be in the device folder without udev's event of it before
-// udev's monitor counts as deaf. udev takes milliseconds for a node, seldom a second.
-inline constexpr std::chrono::seconds kUdevSilenceLimit{5};
-
-using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
-
-// udev's monitor `udev`, checked against `devFolder` (the device folder's inotify watch) until
-// udev is heard: a container in its own network namespace may have udev's control socket and
-// the host's device nodes, but none of udev's events. When a hidraw node has been in the
-// folder for kUdevSilenceLimit (by `now`) without an event of udev's, the monitor is deaf: the
-// nodes it did not tell of are reported added, and from then on the folder's events are
-// reported (source() Inotify, the description says why). udev's first event ends the check.
-// The descriptor is readable while either has events, and when a node has waited out the limit.
-// `udev` alone when the check cannot be set up (no descriptors left).
-std::unique_ptr<HotplugWatcher>
-CheckedAgainstDevFolder(std::unique_ptr<HotplugWatcher> udev,
-                        std::unique_ptr<HotplugWatcher> devFolder,
-                        SteadyNow now = std::chrono::steady_clock::now);
-
-// The hotplug events for the keypad search below `roots`: udev's monitor when the roots are
-// the system's /sys and /dev and a udev daemon runs (`udevControl` exists), checked against
-// /dev (CheckedAgainstDevFolder); else inotify on the roots' device folder (the system's /dev
-// without udev or where udev's monitor failed, the description says which, or a prepared
-// tree's dev folder, where the simulated keypad is plugged in and out). An inotify watch that
-// lost events to a full queue looks at the folder afresh: the nodes that went, appeared or
-// were made anew are reported so, every other node as changed. nullptr when neither can be set
-// up (the device folder is missing, no descriptors are left); `whyNone` then says why. Nothing
-// is thrown.
+// The hotplug events for the keypad search below `roots`, as the system gives them (on Linux
+// udev's monitor or inotify, see device/linux/HotplugSources.h). nullptr when there are none
+// to be had; `whyNone` then says why, for people.
 std::unique_ptr<HotplugWatcher> OpenHotplugWatcher(const HidRoots& roots,
-                                                   const std::string& udevControl,
                                                    std::string* whyNone = nullptr);

@@ -59,11 +59,9 @@ private:
     TForm1& m_form;
 };
 
-TForm1::TForm1(SharedState& state, const HidRoots& roots, DeviceIo& io,
-               const std::string& udevControl)
+TForm1::TForm1(SharedState& state, const HidRoots& roots, DeviceIo& io)
     : m_state(state), m_transferWindow(std::make_unique<StatusAdapter>(*this)),
-      m_keypad(state, roots, io, *m_transferWindow),
-      m_hotplug(OpenHotplugWatcher(roots, udevControl)) {
+      m_keypad(state, roots, io, *m_transferWindow), m_hotplug(OpenHotplugWatcher(roots)) {
     if (m_hotplug) {
         if (std::optional<UdevFinishedNodes> finished = m_hotplug->udevFinishedAtStart()) {
             m_keypad.followUdev(std::move(*finished));
@@ -80,10 +78,6 @@ TForm1::TForm1(SharedState& state, const HidRoots& roots, DeviceIo& io,
         CurrentErrorDisplay().showError(recovery.refusedRecord);
     }
     Load_Key();
-}
-
-TForm1::~TForm1() {
-    HotplugWatch.SetDescriptor(-1); // before the watcher closes the descriptor
 }
 
 void TForm1::buildControls() {
@@ -179,8 +173,7 @@ void TForm1::buildControls() {
     Timer1.SetEnabled(true);
 
     if (m_hotplug) {
-        HotplugWatch.OnReadable = [this](TObject* sender) { HotplugEvents(sender); };
-        HotplugWatch.SetDescriptor(m_hotplug->descriptor());
+        m_hotplugWatch = m_hotplug->watchFromEventLoop([this] { HotplugEvents(this); });
     }
 }
 

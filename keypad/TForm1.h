@@ -5,7 +5,6 @@
 #include "device/HotplugWatcher.h"
 #include "device/KeypadLink.h"
 #include "keypad/KeypadTable.h"
-#include "platform/TDescriptorWatch.h"
 #include "platform/TForm.h"
 #include "platform/TTimer.h"
 #include "state/KeypadWindowLink.h"
@@ -23,13 +22,11 @@
 // cannot be read or a save that cannot be completed makes the constructor throw (FileOpenError,
 // FileCreateError). The state and the device access are shared, not owned, and
 // must outlive the window. The window watches the hidraw nodes below the device roots for plug
-// and unplug events (OpenHotplugWatcher, with `udevControl` telling whether udev runs); without
-// them the timer's periodic search alone finds the keypad.
+// and unplug events (OpenHotplugWatcher); without them the timer's periodic search alone finds
+// the keypad.
 class TForm1 final : public TForm, public KeypadWindowLink {
 public:
-    TForm1(SharedState& state, const HidRoots& roots, DeviceIo& io,
-           const std::string& udevControl = kUdevControlSocket);
-    ~TForm1() override;
+    TForm1(SharedState& state, const HidRoots& roots, DeviceIo& io);
 
     // Refreshes every programmable key's picture from its slot's KeyCode file, for the mode in
     // Mode_Flag: marked when the slot holds a macro, plain when it is blank.
@@ -45,7 +42,7 @@ public:
     void FormShow(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void Timer1Timer(TObject* Sender);
-    // The hotplug events that have arrived (the watch's descriptor is readable).
+    // The hotplug events that have arrived (the event loop's watch of m_hotplug).
     void HotplugEvents(TObject* Sender);
     void Memo1KeyDown(TObject* Sender, TKeyCode& Key, TShiftState Shift);
     // Mouse down and up on one of the programmable keys (row `key` of kKeypadKeys).
@@ -59,7 +56,6 @@ public:
     TMemo* Test_Memo = nullptr; // hidden scratch list for testing slot files
     TImage* Key_28 = nullptr;   // the tall Enter key
     TTimer Timer1;
-    TDescriptorWatch HotplugWatch; // watches m_hotplug's descriptor, if there is one
 
     // The image of each row of kKeypadKeys, in the same order.
     TImage& keyImage(const KeypadKey& key) const;
@@ -77,7 +73,8 @@ private:
     SharedState& m_state;
     std::unique_ptr<TransferWindow> m_transferWindow;
     KeypadLink m_keypad;
-    std::unique_ptr<HotplugWatcher> m_hotplug; // none: the periodic search alone
+    std::unique_ptr<HotplugWatcher> m_hotplug;    // none: the periodic search alone
+    std::unique_ptr<HotplugWatch> m_hotplugWatch; // ends before m_hotplug
     std::array<TImage*, kKeypadKeys.size()> m_keys{};
     std::array<TLabel*, kKeypadLegends.size()> m_legends{};
 };

@@ -1,7 +1,7 @@
 #include "device/HidInterfaces.h"
 
 #include "device/ReportDescriptor.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 #include "platform/FileReplaceOs.h"
 
 #include "platform/Errors.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
 #include "platform/FolderLockOs.h"
 
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <cerrno>
 #include <fcntl.h>

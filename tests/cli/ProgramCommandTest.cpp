@@ -49,7 +49,9 @@ public:
     explicit ScriptedHotplug(OnWait onWait, std::optional<UdevFinishedNodes> udevAtStart = {})
         : m_onWait(std::move(onWait)), m_udevAtStart(std::move(udevAtStart)) {}
 
-    int descriptor() const override { return -1; }
+    std::unique_ptr<HotplugWatch> watchFromEventLoop(std::function<void()>) override {
+        return std::make_unique<HotplugWatch>();
+    }
     std::vector<HotplugEvent> takeEvents() override { return {}; }
     std::vector<HotplugEvent> waitForEvents(std::chrono::milliseconds timeout) override {
         return m_onWait(timeout);
@@ -313,8 +315,7 @@ TEST_F(ProgramCommandTest, WaitTakesAKeypadPluggedInAfterTheStart) {
         std::make_unique<SimulatedKeypadProcess>(PADPROG_KEYPAD_SIM, QStringList{"--unplugged"});
     ASSERT_TRUE(m_keypad->ready());
     m_system.roots = m_keypad->roots();
-    const std::shared_ptr<HotplugWatcher> tree =
-        OpenHotplugWatcher(m_system.roots, kUdevControlSocket);
+    const std::shared_ptr<HotplugWatcher> tree = OpenHotplugWatcher(m_system.roots);
     ASSERT_TRUE(tree);
     int waits = 0;
     waitThrough([&](std::chrono::milliseconds) {

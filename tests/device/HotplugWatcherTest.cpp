@@ -2,7 +2,8 @@
 
 #include "device/HidInterfaces.h"
 #include "device/HotplugWatcher.h"
-#include "platform/UniqueFd.h"
+#include "device/linux/HotplugSources.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <QTemporaryDir>
 #include <array>
@@ -92,7 +93,7 @@ TEST(HotplugWatcher, EventsLostToAFullQueueAreMadeUpForByALookAtTheFolder) {
 }
 
 // udev's monitor as the test has it: silent, or telling what the test pushes.
-class ScriptedUdev final : public HotplugWatcher {
+class ScriptedUdev final : public DescriptorHotplugWatcher {
 public:
     int descriptor() const override { return m_ready.get(); }
     std::vector<HotplugEvent> takeEvents() override {

@@ -8,6 +8,7 @@
 #include "device/KeypadLink.h"
 #include "device/KeypadSearch.h"
 #include "device/ProgRecord.h"
+#include "device/linux/HotplugSources.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "VirtualDisplay.h"
 
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include "TestSupport.h"
 

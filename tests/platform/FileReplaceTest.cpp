@@ -1,7 +1,7 @@
 #include "platform/FileReplace.h"
 #include "platform/Errors.h"
 #include "platform/FolderLock.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "platform/DisplayProbe.h"
 #include "platform/LoginSeat.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "storage/SlotJournal.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 #include "storage/SlotFiles.h"
 #include "storage/UnconfirmedSlots.h"
 

@@ -3,7 +3,7 @@
 #include "keypad/WorkingDirectory.h"
 #include "platform/AnsiCodec.h"
 #include "platform/FileReplace.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "device/HotplugWatcher.h"
 #include "device/KeypadSearch.h"
 #include "device/ProgRecord.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <QFile>
 #include <QStringList>
@@ -247,8 +247,7 @@ TEST_F(SimulatedKeypadTreeSearch, IsNotFoundWhileNobodyReadsTheNode) {
 TEST(SimulatedKeypadPlug, SignalsUnplugAndPlugTheKeypadIn) {
     SimulatedKeypadProcess keypad(PADPROG_KEYPAD_SIM, {"--unplugged"});
     ASSERT_TRUE(keypad.ready());
-    const std::unique_ptr<HotplugWatcher> watcher =
-        OpenHotplugWatcher(keypad.roots(), kUdevControlSocket);
+    const std::unique_ptr<HotplugWatcher> watcher = OpenHotplugWatcher(keypad.roots());
     ASSERT_TRUE(watcher);
     SharedState state;
     PosixDeviceIo io;

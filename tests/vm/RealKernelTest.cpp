@@ -10,6 +10,7 @@
 
 #include "app/Program.h"
 #include "device/HotplugWatcher.h"
+#include "device/linux/HotplugSources.h"
 #include "editor/TForm2.h"
 #include "keypad/TForm1.h"
 #include "tools/keypad-sim/KeypadGadget.h"

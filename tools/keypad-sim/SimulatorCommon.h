@@ -3,7 +3,7 @@
 // What both ways of playing the keypad share: file descriptors and failed system calls, the
 // simulator's output lines and its machine-readable record of events, the signals it ends on.
 
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <chrono>
 #include <csignal>

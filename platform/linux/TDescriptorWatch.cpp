@@ -1,4 +1,4 @@
-#include "platform/TDescriptorWatch.h"
+#include "platform/linux/TDescriptorWatch.h"
 
 #include "platform/ErrorDisplay.h"
 
