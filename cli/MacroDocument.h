@@ -74,8 +74,8 @@ MacroSlot MacroSlotOf(const SlotContent& content, const QByteArray& keyCodeFile)
 QList<SlotFile> FilesUnlike(const MacroSlot& slot, const AnsiString& appPath);
 
 struct MacroDocument {
-    // The code page of the files without a byte-order mark, as iconv names it; that of the
-    // files import writes (the one in use) once the document is read.
+    // The code page of the files without a byte-order mark, as the system knows it
+    // (AnsiCodec.h); that of the files import writes (the one in use) once the document is read.
     QByteArray codePage;
     std::vector<MacroSlot> macros; // the slots, in the order of the document
 };

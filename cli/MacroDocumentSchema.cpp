@@ -227,7 +227,7 @@ MacroSlot slotOf(const YamlNode& node, const MacroDocument& document,
     return slot;
 }
 
-// A code page as iconv names it: "UTF-8", "CP932", "ISO-8859-1".
+// A code page as the system knows it (AnsiCodec.h): "UTF-8", "CP932", "ISO-8859-1".
 QByteArray codePageNamed(const YamlNode& node) {
     const std::string& name = YamlScalar(node, QStringLiteral("the code page"));
     const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
