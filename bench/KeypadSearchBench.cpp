@@ -227,7 +227,7 @@ public:
     void setStatusText(const QString&) override {}
     void clearAcknowledgementBox() override {}
     bool acknowledgementBoxReceivesKeys() const override { return true; }
-    void showKeypadProblem(const QString&) override {}
+    void showKeypadProblem(const KeypadProblem&) override {}
     void showNothingSent(const QString&) override {}
 };
 

@@ -6,6 +6,7 @@
 #include "device/HotplugWatcher.h"
 #include "device/KeypadSession.h"
 #include "device/SlotTransfer.h"
+#include "keypad/KeypadProblemText.h"
 #include "keypad/WorkingDirectory.h"
 #include "storage/SlotContent.h"
 #include "storage/UnconfirmedSlots.h"
@@ -112,7 +113,7 @@ int ReportSessionProblem(const KeypadSession& session, const CommandLine& line, 
                     << " has no keyboard interface, so its acknowledgements cannot be read" << hint;
         return kExitNoKeypad;
     case KeypadSessionProblem::Refused:
-        *system.err << name << ": " << session.refusal() << hint;
+        *system.err << name << ": " << KeypadProblemMessage(session.refusal()) << hint;
         return kExitNoPermission;
     case KeypadSessionProblem::NotOpened:
         *system.err << name << ": the keypad at "

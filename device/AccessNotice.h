@@ -2,7 +2,6 @@
 
 #include "device/KeypadSearch.h"
 
-#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,16 +16,28 @@ inline constexpr std::string_view kUdevRuleLine =
 inline constexpr std::string_view kUdevReloadCommand =
     "sudo udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=hidraw";
 
-// What the user is told when the keypad's node may not be opened: which node, that access is
-// missing, and how to get it (the rule, reloading udev, replugging the keypad).
-QString AccessProblemMessage(const RefusedNode& node);
+// Why the keypad cannot be used, or did not take a report: a value, which each front end words.
+enum class KeypadProblemKind : std::uint8_t {
+    Refused,     // the node may not be opened with `access`: permission denied
+    OpenFailed,  // opening the node for reading and writing failed otherwise, with `error`
+    WriteFailed, // writing a report failed with `error` (the keypad was not unplugged)
+    ShortWrite,  // a write took only `written` of the report's `reportBytes` bytes
+};
 
-// What the user is told when a report could not be sent to the keypad found at `devicePath`
-// (and not unplugged): the node and the system's error `error` (errno), of the write, or of
-// opening the node for reading and writing when `openFailed` (which the search tried; a
-// refusal for want of permission is told as AccessProblemMessage does).
-QString WriteProblemMessage(const std::string& devicePath, int error, bool openFailed);
+struct KeypadProblem {
+    KeypadProblemKind kind = KeypadProblemKind::Refused;
+    std::string devicePath{};                  // the keypad's node
+    NodeAccess access = NodeAccess::ReadWrite; // Refused: the access that was refused
+    int error = 0;                             // errno, with OpenFailed and WriteFailed
+    std::int64_t written = 0;                  // ShortWrite: bytes written
+    std::size_t reportBytes = 0;               // ShortWrite: bytes of the report
 
-// The same for a write that took only `written` of the report's `reportBytes` bytes.
-QString ShortWriteMessage(const std::string& devicePath, std::int64_t written,
-                          std::size_t reportBytes);
+    bool operator==(const KeypadProblem&) const = default;
+};
+
+// The refusal of `node`.
+KeypadProblem RefusalProblem(const RefusedNode& node);
+
+// Opening the keypad's node at `devicePath` for reading and writing failed with `error`
+// (errno): a refusal for want of permission is Refused, any other error OpenFailed.
+KeypadProblem ReadWriteOpenProblem(const std::string& devicePath, int error);

@@ -17,7 +17,7 @@ void KeypadLink::followUdev(UdevFinishedNodes atStart) {
 
 void KeypadLink::tick() {
     SharedState& state = m_state;
-    std::optional<QString> problem; // told at the end of the tick
+    std::optional<KeypadProblem> problem; // told at the end of the tick
 
     // Keyboard-layout step. The keypad's acknowledgements arrive as ordinary key events, and
     // X11 and Wayland leave the layout to the session, not to one program: there is no layout
@@ -92,7 +92,9 @@ void KeypadLink::tick() {
         // The keypad went (its status shown now, the search text on the next tick), or it is
         // there and the user is told.
         if (DeviceNodeExists(failedBefore->devicePath)) {
-            problem = WriteProblemMessage(failedBefore->devicePath, failedBefore->error, false);
+            problem = KeypadProblem{.kind = KeypadProblemKind::WriteFailed,
+                                    .devicePath = failedBefore->devicePath,
+                                    .error = failedBefore->error};
         } else {
             showKeypadGone();
         }
@@ -145,10 +147,10 @@ KeypadPresence KeypadLink::searchBeforeProgram() {
     m_holdFailure = false; // the user has pressed Program
     if (refused && state.Dev_Found == 0) {
         m_toldRefusal = refused;
-        m_window.showKeypadProblem(AccessProblemMessage(*refused));
+        m_window.showKeypadProblem(RefusalProblem(*refused));
         return KeypadPresence::Unusable;
     }
-    if (const std::optional<QString> problem = newAccessProblem(refused)) {
+    if (const std::optional<KeypadProblem> problem = newAccessProblem(refused)) {
         m_window.showKeypadProblem(*problem);
     }
     return state.Dev_Found != 0 ? KeypadPresence::Found : KeypadPresence::Missing;
@@ -176,7 +178,7 @@ void KeypadLink::release() {
 
 // Writes the report of the current phase; false when that showed the keypad gone, which ended
 // the transfer. A keypad that is there but took no report has `problem` say why.
-bool KeypadLink::writeReport(std::optional<QString>& problem) {
+bool KeypadLink::writeReport(std::optional<KeypadProblem>& problem) {
     SharedState& state = m_state;
     if (state.Out_Len != 0) {
         const std::vector<std::uint8_t> report = ReportOfPhase(state);
@@ -191,8 +193,7 @@ bool KeypadLink::writeReport(std::optional<QString>& problem) {
                 return false;
             }
             if (state.Write_Handle == kNoHandle) {
-                problem =
-                    WriteProblemMessage(m_handles.devicePath(), m_handles.writeOpenError(), true);
+                problem = ReadWriteOpenProblem(m_handles.devicePath(), m_handles.writeOpenError());
             } else {
                 // A keypad on its way out may first fail a write with an error that says
                 // nothing (USB: a protocol error): the next tick tells which it was.
@@ -202,7 +203,10 @@ bool KeypadLink::writeReport(std::optional<QString>& problem) {
             // that may be written by then is opened afresh.
             m_handles.release();
         } else if (state.Write_OK == 0) {
-            problem = ShortWriteMessage(m_handles.devicePath(), written, report.size());
+            problem = KeypadProblem{.kind = KeypadProblemKind::ShortWrite,
+                                    .devicePath = m_handles.devicePath(),
+                                    .written = written,
+                                    .reportBytes = report.size()};
         }
     }
     state.Send_Req = 0;
@@ -225,13 +229,14 @@ std::optional<RefusedNode> KeypadLink::searchNow() {
     return refused;
 }
 
-// The message for the refusal a search met, if the user has not been told about it yet.
-std::optional<QString> KeypadLink::newAccessProblem(const std::optional<RefusedNode>& refused) {
+// The refusal a search met, if the user has not been told about it yet.
+std::optional<KeypadProblem>
+KeypadLink::newAccessProblem(const std::optional<RefusedNode>& refused) {
     if (refused == m_toldRefusal) {
         return std::nullopt;
     }
     m_toldRefusal = refused;
-    return refused ? std::optional(AccessProblemMessage(*refused)) : std::nullopt;
+    return refused ? std::optional(RefusalProblem(*refused)) : std::nullopt;
 }
 
 // The held keypad is gone (its node removed, or a write said so).

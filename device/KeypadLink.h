@@ -58,7 +58,7 @@ public:
     // at once, and a window shown a moment ago may not have the keyboard yet (window systems
     // activate it asynchronously), so a due report waits for it, within the same time-out. A
     // write that fails or transfers fewer bytes than the report counts as failed, and the user
-    // is told the node and the error (WriteProblemMessage). A write that fails with an error
+    // is told the node and the error (KeypadProblem). A write that fails with an error
     // also lets go of the keypad, so that the search finds the same or a replugged keypad
     // again; when the error says that the keypad is gone, or its node is, the transfer ends at
     // once as an unplug does, without a message. An error that does not say (USB reports an
@@ -125,12 +125,12 @@ private:
         int error = 0;
     };
 
-    bool writeReport(std::optional<QString>& problem);
+    bool writeReport(std::optional<KeypadProblem>& problem);
     std::optional<RefusedNode> searchNow();
     void keypadGone();
     void showKeypadGone();
     bool isOfHeldKeypad(const HotplugEvent& event) const;
-    std::optional<QString> newAccessProblem(const std::optional<RefusedNode>& refused);
+    std::optional<KeypadProblem> newAccessProblem(const std::optional<RefusedNode>& refused);
 
     SharedState& m_state;
     HidRoots m_roots;

@@ -52,7 +52,7 @@ bool KeypadSession::mayYetCome() const {
 void KeypadSession::settle() {
     closeKeyboard();
     m_problem = KeypadSessionProblem::None;
-    m_refusal.clear();
+    m_refusal = {};
     m_openError = 0;
     const std::vector<HidInterface> interfaces = ListHidInterfaces(m_roots);
     m_keypad = FindKeypadInterface(interfaces);
@@ -72,7 +72,7 @@ void KeypadSession::settle() {
         // Without a refusal the search passed the keypad over for a probe open that failed
         // otherwise (absent, busy); its error is not known here.
         if (const std::optional<RefusedNode>& unsettled = m_link.unsettledRefusal()) {
-            m_refusal = AccessProblemMessage(*unsettled);
+            m_refusal = RefusalProblem(*unsettled);
             return fail(KeypadSessionProblem::Refused);
         }
         return fail(KeypadSessionProblem::NotOpened);
@@ -88,9 +88,7 @@ void KeypadSession::settle() {
         return;
     }
     if (keyboard.failure() == OpenFailure::Permission) {
-        m_refusal = AccessProblemMessage(
-            RefusedNode{keyboardInterface->devicePath, NodeAccess::ReadNonBlocking,
-                        NodeDevpath(m_roots, keyboardInterface->nodeName)});
+        m_refusal = RefusalProblem({keyboardInterface->devicePath, NodeAccess::ReadNonBlocking});
         return fail(KeypadSessionProblem::Refused);
     }
     m_openError = keyboard.error;

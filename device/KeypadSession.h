@@ -54,8 +54,8 @@ public:
     // interfaces are yet (they appear one after another), or a refusal may yet be lifted
     // (KeypadLink::unsettledRefusal).
     bool mayYetCome() const;
-    // Why a node of the keypad may not be opened, with Refused (AccessProblemMessage).
-    const QString& refusal() const { return m_refusal; }
+    // Why a node of the keypad may not be opened, with Refused.
+    const KeypadProblem& refusal() const { return m_refusal; }
     // The error of the failed open, with NotOpened; 0 when not known.
     int openError() const { return m_openError; }
 
@@ -69,7 +69,7 @@ private:
     void setStatusText(const QString&) override {}
     void clearAcknowledgementBox() override {}
     bool acknowledgementBoxReceivesKeys() const override { return true; }
-    void showKeypadProblem(const QString& message) override { m_told = message; }
+    void showKeypadProblem(const KeypadProblem& problem) override { m_told = problem; }
     void showNothingSent(const QString&) override {}
 
     // Opens the keyboard interface of the keypad the link holds, or says why not.
@@ -82,9 +82,9 @@ private:
     HidRoots m_roots;
     DeviceIo& m_io;
     KeypadLink m_link;
-    std::optional<QString> m_told; // the refusal the link told
+    std::optional<KeypadProblem> m_told; // the refusal the link told
     KeypadSessionProblem m_problem = KeypadSessionProblem::NoKeypad;
-    QString m_refusal;
+    KeypadProblem m_refusal;
     int m_openError = 0;
     std::optional<HidInterface> m_keypad;
     DeviceHandle m_keyboardHandle = kNoHandle;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/AccessNotice.h"
 #include "state/SharedState.h"
 
 #include <QString>
@@ -57,10 +58,10 @@ public:
     virtual void setStatusText(const QString& text) = 0;     // StatusBar's simple text
     virtual void clearAcknowledgementBox() = 0;              // empty Memo1
     virtual bool acknowledgementBoxReceivesKeys() const = 0; // Memo1 has the keyboard now
-    // Tells the user why the keypad cannot be used: its node may not be opened (and how to
-    // get access), or a report could not be written to it. Called as the last step of a tick
-    // or of the program command's search, so the window may show it modally.
-    virtual void showKeypadProblem(const QString& message) = 0;
+    // Tells the user why the keypad cannot be used: its node may not be opened, or a report
+    // could not be written to it. Called as the last step of a tick or of the program
+    // command's search, so the window may show it modally.
+    virtual void showKeypadProblem(const KeypadProblem& problem) = 0;
     // The keypad acknowledged the macro of `slot` (the tick showing "Program OK"), so it no
     // longer lags behind that slot's files. Called as the last step of a tick.
     virtual void keypadConfirmed(std::uint8_t /*slot*/) {}

@@ -1,6 +1,7 @@
 #include "keypad/TForm1.h"
 
 #include "editor/AltCodeText.h"
+#include "keypad/KeypadProblemText.h"
 #include "keypad/KeypadWindowLayout.h"
 #include "keypad/KeypadWindowSize.h"
 #include "keypad/SlotKeys.h"
@@ -36,7 +37,9 @@ public:
     void setStatusText(const QString& text) override { m_form.StatusBar->SetSimpleText(text); }
     void clearAcknowledgementBox() override { m_form.Memo1->Lines().Clear(); }
     bool acknowledgementBoxReceivesKeys() const override { return m_form.Memo1->ReceivesKeys(); }
-    void showKeypadProblem(const QString& message) override { report(message); }
+    void showKeypadProblem(const KeypadProblem& problem) override {
+        report(KeypadProblemMessage(problem));
+    }
     void showNothingSent(const QString& message) override { report(message); }
     void keypadConfirmed(std::uint8_t slot) override {
         try {

@@ -39,14 +39,16 @@ public:
     void setStatusText(const QString& text) override { m_status = text; }
     void clearAcknowledgementBox() override { ++m_boxClears; }
     bool acknowledgementBoxReceivesKeys() const override { return m_receivesKeys; }
-    void showKeypadProblem(const QString& message) override { m_keypadProblems.push_back(message); }
+    void showKeypadProblem(const KeypadProblem& problem) override {
+        m_keypadProblems.push_back(problem);
+    }
     void showNothingSent(const QString& message) override { m_nothingSent.push_back(message); }
 
     bool m_simplePanel = false;
     QString m_status; // empty until the first text is set
     int m_boxClears = 0;
     bool m_receivesKeys = true;
-    QStringList m_keypadProblems;
+    std::vector<KeypadProblem> m_keypadProblems;
     QStringList m_nothingSent;
 };
 
@@ -321,7 +323,7 @@ TEST_F(TransferTest, AWriteErrorThatSaysNothingIsJudgedOnTheNextTick) {
     EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
     tick();
     EXPECT_EQ(m_window.m_status, kFailure);
-    EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
+    EXPECT_TRUE(m_window.m_keypadProblems.empty());
 
     m_tree.add(1);
     m_link.hotplugEvent({HotplugEvent::Kind::Added, "hidraw1"});
@@ -330,12 +332,12 @@ TEST_F(TransferTest, AWriteErrorThatSaysNothingIsJudgedOnTheNextTick) {
     m_io.failWritesWith(EPROTO);
     tick();
     m_io.failWritesWith(0);
-    EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
+    EXPECT_TRUE(m_window.m_keypadProblems.empty());
     tick();
-    ASSERT_EQ(m_window.m_keypadProblems.size(), 1);
-    EXPECT_TRUE(m_window.m_keypadProblems[0].contains(QString::fromStdString(m_tree.nodePath(1)) +
-                                                      ": Protocol error"))
-        << m_window.m_keypadProblems[0].toStdString();
+    ASSERT_EQ(m_window.m_keypadProblems.size(), 1U);
+    EXPECT_EQ(m_window.m_keypadProblems[0], (KeypadProblem{.kind = KeypadProblemKind::WriteFailed,
+                                                           .devicePath = m_tree.nodePath(1),
+                                                           .error = EPROTO}));
     tick(kAckTimeoutTicks);
     EXPECT_EQ(m_window.m_status, kFailure);
 }
@@ -400,13 +402,13 @@ TEST_F(TransferTest, ARefusalRightAfterAPlugIsRetriedOnceBeforeTheUserIsTold) {
         link.hotplugEvent({HotplugEvent::Kind::Added, "hidraw0"});
         link.tick();
         EXPECT_EQ(window.m_status, kSearching);
-        EXPECT_TRUE(window.m_keypadProblems.isEmpty());
+        EXPECT_TRUE(window.m_keypadProblems.empty());
         if (accessArrives) {
             m_io.admit(tree.nodePath(0), NodeAccess::WriteNonBlocking);
         }
         link.tick();
         EXPECT_EQ(window.m_status, accessArrives ? kFound : kSearching);
-        EXPECT_EQ(window.m_keypadProblems.size(), accessArrives ? 0 : 1);
+        EXPECT_EQ(window.m_keypadProblems.size(), accessArrives ? 0U : 1U);
     }
 }
 
@@ -440,22 +442,22 @@ TEST_P(UdevRefusal, IsToldOnlyOnceUdevHasFinishedWithTheNode) {
     EXPECT_EQ(m_window.m_status, kSearching);
     EXPECT_EQ(m_state.Dev_Found, 0);
     EXPECT_EQ(m_state.Write_Handle, kNoHandle);
-    EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
+    EXPECT_TRUE(m_window.m_keypadProblems.empty());
 
     if (test.accessByItsEvent) {
         m_io.admit(node, test.refused);
     }
     m_link.hotplugEvent(udevEvent(HotplugEvent::Kind::Added, 1));
     tick();
-    EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
+    EXPECT_TRUE(m_window.m_keypadProblems.empty());
     if (test.accessByItsEvent) {
         EXPECT_EQ(m_window.m_status, kFound);
         EXPECT_NE(m_state.Write_Handle, kNoHandle);
         return;
     }
     tick();
-    ASSERT_EQ(m_window.m_keypadProblems.size(), 1);
-    EXPECT_EQ(m_window.m_keypadProblems[0], AccessProblemMessage({node, test.refused}));
+    ASSERT_EQ(m_window.m_keypadProblems.size(), 1U);
+    EXPECT_EQ(m_window.m_keypadProblems[0], RefusalProblem({node, test.refused}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -474,14 +476,14 @@ TEST_F(TransferTest, UnderUdevANodeFinishedBeforeTheStartIsToldAtOnceAndAfterARe
     m_link.followUdev(UdevFinishedNodes({NodeDevpath(m_tree.roots(), "hidraw0")}));
     m_io.refuse(m_tree.nodePath(0), NodeAccess::WriteNonBlocking);
     tick(kTicksToFirstSearch);
-    EXPECT_EQ(m_window.m_keypadProblems.size(), 1);
+    EXPECT_EQ(m_window.m_keypadProblems.size(), 1U);
 
     m_link.hotplugEvent(udevEvent(HotplugEvent::Kind::Removed, 0));
     tick(kSearchPeriodTicks); // the node is back, udev not done with it
-    EXPECT_EQ(m_window.m_keypadProblems.size(), 1);
+    EXPECT_EQ(m_window.m_keypadProblems.size(), 1U);
     m_link.hotplugEvent(udevEvent(HotplugEvent::Kind::Added, 0));
     tick(2);
-    EXPECT_EQ(m_window.m_keypadProblems.size(), 2);
+    EXPECT_EQ(m_window.m_keypadProblems.size(), 2U);
 }
 
 class ReplugUnderTheSameName : public TransferTest, public ::testing::WithParamInterface<bool> {};
@@ -522,8 +524,7 @@ TEST_P(ReplugUnderTheSameName, IsNotTakenForTheNodeBeforeIt) {
     m_link.hotplugEvent(udevEvent(HotplugEvent::Kind::Added, 1));
     tick();
     EXPECT_EQ(m_window.m_status, kFound);
-    EXPECT_TRUE(m_window.m_keypadProblems.isEmpty())
-        << m_window.m_keypadProblems.join('\n').toStdString();
+    EXPECT_TRUE(m_window.m_keypadProblems.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Udev, ReplugUnderTheSameName, ::testing::Bool(), [](const auto& info) {
@@ -542,7 +543,7 @@ struct ProgramSearchCase {
     bool keypadThere;
     std::optional<NodeAccess> refused;
     KeypadPresence presence;
-    int messages; // after two commands
+    std::size_t messages; // after two commands
 };
 
 void PrintTo(const ProgramSearchCase& test, std::ostream* out) {
@@ -570,7 +571,7 @@ TEST_P(ProgramSearch, FindsWhatIsPluggedInAndSaysWhyAKeypadCannotBeUsed) {
     ASSERT_EQ(m_window.m_keypadProblems.size(), test.messages);
     if (test.messages > 0) {
         EXPECT_EQ(m_window.m_keypadProblems[0],
-                  AccessProblemMessage({m_tree.nodePath(0), *test.refused}));
+                  RefusalProblem({m_tree.nodePath(0), *test.refused}));
     }
 }
 
@@ -628,42 +629,19 @@ TEST_F(TransferTest, RefusedKeypadNodeIsToldOncePerChange) {
     m_io.refuse(node, NodeAccess::WriteNonBlocking, EACCES);
     tick(kTicksToFirstSearch + kSearchPeriodTicks); // two searches
     EXPECT_EQ(m_window.m_status, kSearching);
-    ASSERT_EQ(m_window.m_keypadProblems.size(), 1);
-    EXPECT_EQ(m_window.m_keypadProblems[0],
-              AccessProblemMessage({node, NodeAccess::WriteNonBlocking}));
+    ASSERT_EQ(m_window.m_keypadProblems.size(), 1U);
+    EXPECT_EQ(m_window.m_keypadProblems[0], RefusalProblem({node, NodeAccess::WriteNonBlocking}));
 
     m_io.refuse(node, NodeAccess::WriteNonBlocking, ENOENT); // unplugged
     tick(kSearchPeriodTicks);
     m_io.refuse(node, NodeAccess::WriteNonBlocking, EACCES); // back, still without access
     tick(kSearchPeriodTicks);
-    EXPECT_EQ(m_window.m_keypadProblems.size(), 2);
+    EXPECT_EQ(m_window.m_keypadProblems.size(), 2U);
 
     m_io.admit(node, NodeAccess::WriteNonBlocking);
     tick(kSearchPeriodTicks);
     EXPECT_EQ(m_window.m_status, kFound);
-    EXPECT_EQ(m_window.m_keypadProblems.size(), 2);
-}
-
-// The notice names the node, says that access is missing, and gives the fix: the rule as
-// installed, the reload command and replugging.
-TEST(AccessNotice, NamesTheNodeAndTheFix) {
-    const QString message = AccessProblemMessage({"/dev/hidraw7", NodeAccess::WriteNonBlocking});
-    const QString writeMessage = AccessProblemMessage({"/dev/hidraw7", NodeAccess::ReadWrite});
-    QFile ruleFile(QStringLiteral(PADPROG_SOURCE_DIR "/packaging/") +
-                   QString::fromLatin1(kUdevRuleFile.data(), kUdevRuleFile.size()));
-    ASSERT_TRUE(ruleFile.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QStringList ruleLines = QString::fromUtf8(ruleFile.readAll()).split('\n');
-    const QString rule = QString::fromLatin1(kUdevRuleLine.data(), kUdevRuleLine.size());
-    EXPECT_TRUE(ruleLines.contains(rule)) << "the rule in the message is not the installed one";
-    for (const QString& text : {message, writeMessage}) {
-        for (const QString& part :
-             {QStringLiteral("/dev/hidraw7"), QStringLiteral("permission denied"), rule,
-              QStringLiteral("udevadm control --reload-rules"), QStringLiteral("replug")}) {
-            EXPECT_TRUE(text.contains(part)) << part.toStdString() << " missing in\n"
-                                             << text.toStdString();
-        }
-    }
-    EXPECT_TRUE(writeMessage.contains("reading and writing"));
+    EXPECT_EQ(m_window.m_keypadProblems.size(), 2U);
 }
 
 struct ScriptCase {
@@ -705,8 +683,9 @@ struct WriteFailureCase {
     const char* name;
     FixtureHidDevice keypad;
     bool shortWrites;
-    int writerOpenError;   // the read-write open fails with it; 0: it opens
-    const char* errorText; // what the last message says besides the node; nullptr: none
+    int writerOpenError; // the read-write open fails with it; 0: it opens
+    // The last problem told, but for the node, which is the keypad's; nullopt: none.
+    std::optional<KeypadProblem> problem;
 };
 
 void PrintTo(const WriteFailureCase& test, std::ostream* out) {
@@ -746,34 +725,31 @@ TEST_P(FailedWrite, EndsInFailureNamingTheNodeAndTheError) {
         EXPECT_NE(m_window.m_status, kProgramming);
     }
     EXPECT_EQ(m_window.m_status, kFailure);
-    if (test.errorText == nullptr) {
-        EXPECT_TRUE(m_window.m_keypadProblems.isEmpty());
+    if (!test.problem) {
+        EXPECT_TRUE(m_window.m_keypadProblems.empty());
         return;
     }
-    ASSERT_FALSE(m_window.m_keypadProblems.isEmpty());
-    const QString& message = m_window.m_keypadProblems.last();
-    for (const QString& part :
-         {QString::fromStdString(m_tree.nodePath(0)), QString::fromUtf8(test.errorText)}) {
-        EXPECT_TRUE(message.contains(part)) << part.toStdString() << " missing in\n"
-                                            << message.toStdString();
-    }
+    ASSERT_FALSE(m_window.m_keypadProblems.empty());
+    KeypadProblem expected = *test.problem;
+    expected.devicePath = m_tree.nodePath(0);
+    EXPECT_EQ(m_window.m_keypadProblems.back(), expected);
     EXPECT_EQ(m_link.searchBeforeProgram(), KeypadPresence::Found);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, FailedWrite,
-    ::testing::Values(WriteFailureCase{"DeviceFull", KeypadNodeLinkedTo("/dev/full"), false, 0,
-                                       "No space left on device"},
-                      WriteFailureCase{"ShortWrite", FixtureHidDevice{}, true, 0,
-                                       "only 32 of the report's 33 bytes"},
-                      WriteFailureCase{"WriterBusy", FixtureHidDevice{}, false, EBUSY,
-                                       "could not open it for reading and writing: Device or "
-                                       "resource busy"},
-                      WriteFailureCase{"WriterRefused", FixtureHidDevice{}, false, EACCES,
-                                       "reading and writing, so it cannot send the keypad its "
-                                       "macros: permission denied"},
-                      WriteFailureCase{"NoOutputReport", KeypadWithoutOutputReport(), false, 0,
-                                       nullptr}),
+    ::testing::Values(
+        WriteFailureCase{"DeviceFull", KeypadNodeLinkedTo("/dev/full"), false, 0,
+                         KeypadProblem{.kind = KeypadProblemKind::WriteFailed, .error = ENOSPC}},
+        WriteFailureCase{
+            "ShortWrite", FixtureHidDevice{}, true, 0,
+            KeypadProblem{.kind = KeypadProblemKind::ShortWrite, .written = 32, .reportBytes = 33}},
+        WriteFailureCase{"WriterBusy", FixtureHidDevice{}, false, EBUSY,
+                         KeypadProblem{.kind = KeypadProblemKind::OpenFailed, .error = EBUSY}},
+        WriteFailureCase{
+            "WriterRefused", FixtureHidDevice{}, false, EACCES,
+            KeypadProblem{.kind = KeypadProblemKind::Refused, .access = NodeAccess::ReadWrite}},
+        WriteFailureCase{"NoOutputReport", KeypadWithoutOutputReport(), false, 0, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "device/AccessNotice.h"
+
+#include <QString>
+
+// What the user is told of a keypad problem, in the keypad window's error display and in
+// padprog-cli's lines alike. A refusal names the node, that access is missing and how to get it
+// (the udev rule, reloading udev, replugging the keypad); a failed open or write names the node
+// and the system's error, and a short write the bytes it took, each with what to do next.
+QString KeypadProblemMessage(const KeypadProblem& problem);
