@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     if (!application) {
         return kStartupFailedExitStatus;
     }
-    PosixDeviceIo deviceIo;
+    SystemDeviceIo deviceIo;
     Program program(HidRootsFromEnvironment(), deviceIo);
     if (!program.start()) {
         return kStartupFailedExitStatus;

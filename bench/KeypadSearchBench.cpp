@@ -143,7 +143,7 @@ private:
 void BM_KeypadSearchWithoutKeypad(benchmark::State& state) {
     const MachineWithoutKeypad machine(static_cast<int>(state.range(0)));
     const HidRoots roots = machine.roots();
-    PosixDeviceIo io;
+    SystemDeviceIo io;
     AgainstTheFloor timing([&] { benchmark::DoNotOptimize(machine.readFloor()); });
     for (auto _ : state) {
         timing.beforeSearch();
@@ -235,7 +235,7 @@ public:
 void BM_KeypadSearchAfterPlug(benchmark::State& state) {
     const MachineWithKeypad machine(static_cast<int>(state.range(0)));
     const std::unique_ptr<HotplugWatcher> watcher = OpenHotplugWatcher(machine.roots());
-    PosixDeviceIo io;
+    SystemDeviceIo io;
     SharedState shared;
     NoWindow window;
     KeypadLink link{shared, machine.roots(), io, window};

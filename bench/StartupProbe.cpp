@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     if (!application) {
         return 1;
     }
-    PosixDeviceIo deviceIo;
+    SystemDeviceIo deviceIo;
     Program program(HidRootsFromEnvironment(), deviceIo);
     if (!program.start()) {
         return 1;

@@ -230,7 +230,7 @@ int RunProgram(const CommandLine& line, CliSystem& system) {
     if (session.problem() != KeypadSessionProblem::None) {
         return ReportSessionProblem(session, line, system);
     }
-    HidrawInputSource acknowledgements(session.keyboardHandle(), kBootKeyboardReportBytes);
+    NodeReportSource acknowledgements(session.keyboardHandle(), kBootKeyboardReportBytes);
     const auto now = [] { return TransferClock::now(); };
 
     int status = badSlots > 0 ? kExitBadSlotFiles : kExitOk;

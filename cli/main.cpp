@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    PosixDeviceIo io;
+    SystemDeviceIo io;
     CliSystem system;
     system.roots = HidRootsFromEnvironment();
     system.io = &io;

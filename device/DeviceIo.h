@@ -60,7 +60,7 @@ bool DeviceNodeExists(const std::string& path);
 // The device access the program uses: the system's own open, write and close (on Linux the
 // POSIX calls; on Windows CreateFileW, WriteFile and CloseHandle, whose errors are given as the
 // errno values that mean the same).
-class PosixDeviceIo final : public DeviceIo {
+class SystemDeviceIo final : public DeviceIo {
 public:
     OpenedNode open(const std::string& path, NodeAccess access) override;
     std::int64_t write(DeviceHandle handle, std::span<const std::uint8_t> bytes) override;

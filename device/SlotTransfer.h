@@ -38,13 +38,14 @@ public:
     virtual InputReport next(std::chrono::milliseconds timeout) = 0;
 };
 
-// The input reports of an open hidraw node (or a FIFO standing in for one), one read each.
-class HidrawInputSource final : public InputReportSource {
+// The input reports of an open device node (on Linux a hidraw node, or a FIFO standing in for
+// one), one read each.
+class NodeReportSource final : public InputReportSource {
 public:
     // `handle` is open for reading, non-blocking; not owned. A read takes at most
     // `maxReportBytes`: hidraw hands out one report per read (cut to that length), and a FIFO
     // standing in for a node as much as it holds.
-    HidrawInputSource(DeviceHandle handle, std::size_t maxReportBytes)
+    NodeReportSource(DeviceHandle handle, std::size_t maxReportBytes)
         : m_handle(handle), m_maxReportBytes(maxReportBytes) {}
     InputReport next(std::chrono::milliseconds timeout) override;
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-OpenedNode PosixDeviceIo::open(const std::string& path, NodeAccess access) {
+OpenedNode SystemDeviceIo::open(const std::string& path, NodeAccess access) {
     int flags = O_RDWR;
     if (access == NodeAccess::WriteNonBlocking) {
         flags = O_WRONLY | O_NONBLOCK;
@@ -19,7 +19,7 @@ OpenedNode PosixDeviceIo::open(const std::string& path, NodeAccess access) {
     return fd < 0 ? OpenedNode{kNoHandle, errno} : OpenedNode{fd, 0};
 }
 
-std::int64_t PosixDeviceIo::write(DeviceHandle handle, std::span<const std::uint8_t> bytes) {
+std::int64_t SystemDeviceIo::write(DeviceHandle handle, std::span<const std::uint8_t> bytes) {
     if (handle == kNoHandle) {
         errno = EBADF;
         return -1;
@@ -31,7 +31,7 @@ std::int64_t PosixDeviceIo::write(DeviceHandle handle, std::span<const std::uint
     return written;
 }
 
-void PosixDeviceIo::close(DeviceHandle handle) {
+void SystemDeviceIo::close(DeviceHandle handle) {
     ::close(handle);
 }
 

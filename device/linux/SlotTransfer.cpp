@@ -13,7 +13,7 @@ QString SystemError(int error) {
 
 } // namespace
 
-InputReport HidrawInputSource::next(std::chrono::milliseconds timeout) {
+InputReport NodeReportSource::next(std::chrono::milliseconds timeout) {
     pollfd watched{m_handle, POLLIN, 0};
     const int ready = ::poll(&watched, 1, static_cast<int>(timeout.count()));
     if (ready == 0 || (ready < 0 && errno == EINTR)) {

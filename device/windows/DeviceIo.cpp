@@ -76,7 +76,7 @@ static_assert(kNoHandle == -1, "INVALID_HANDLE_VALUE's low 32 bits are -1");
 
 } // namespace
 
-OpenedNode PosixDeviceIo::open(const std::string& path, NodeAccess access) {
+OpenedNode SystemDeviceIo::open(const std::string& path, NodeAccess access) {
     const OpenMode mode = ModeOf(access);
     const HANDLE handle =
         CreateFileW(WidePath(FilePath(QByteArray::fromStdString(path))).c_str(), mode.access,
@@ -87,7 +87,7 @@ OpenedNode PosixDeviceIo::open(const std::string& path, NodeAccess access) {
     return OpenedNode{ToDeviceHandle(handle), 0};
 }
 
-std::int64_t PosixDeviceIo::write(DeviceHandle handle, std::span<const std::uint8_t> bytes) {
+std::int64_t SystemDeviceIo::write(DeviceHandle handle, std::span<const std::uint8_t> bytes) {
     if (handle == kNoHandle) {
         errno = EBADF;
         return -1;
@@ -101,7 +101,7 @@ std::int64_t PosixDeviceIo::write(DeviceHandle handle, std::span<const std::uint
     return written;
 }
 
-void PosixDeviceIo::close(DeviceHandle handle) {
+void SystemDeviceIo::close(DeviceHandle handle) {
     CloseHandle(ToWindowsHandle(handle));
 }
 

@@ -52,7 +52,7 @@ protected:
     QTemporaryDir m_devices;
     HidFixtureTree m_tree;
     std::string m_keypadNode;
-    PosixDeviceIo m_io;
+    SystemDeviceIo m_io;
     Program m_program;
 };
 

@@ -91,7 +91,7 @@ int saveFromTheWindows(int killStep) {
     QTemporaryDir devices;
     HidFixtureTree tree(devices.path().toStdString());
     tree.add(0);
-    PosixDeviceIo io;
+    SystemDeviceIo io;
     Program program(tree.roots(), io);
     if (!program.start()) {
         return 1;

@@ -48,7 +48,7 @@ struct CrashCase {
 void startPadprog(const PreparedWorkDir&) {
     QTemporaryDir devices;
     HidFixtureTree tree(devices.path().toStdString());
-    PosixDeviceIo io;
+    SystemDeviceIo io;
     Program restarted(tree.roots(), io);
     ASSERT_TRUE(restarted.start());
 }
@@ -192,7 +192,7 @@ TEST(SlotReaderTest, AKeyOpenedDuringAnImportGetsItsSlotOldOrNew) {
     writeFileBytes(dir.file("macros.yaml"), import.document);
     QTemporaryDir devices;
     HidFixtureTree tree(devices.path().toStdString());
-    PosixDeviceIo io;
+    SystemDeviceIo io;
     Program program(tree.roots(), io);
     ASSERT_TRUE(program.start());
     TForm1& keypad = program.keypadWindow();

@@ -43,7 +43,7 @@ TEST(StartUpRecordTest, ARecordThatIsNotPadprogsIsShownAndLeftAlone) {
     ASSERT_EQ(symlink("../notes.txt", QFile::encodeName(dir.slotFile(".padprog-intent"))), 0);
     QTemporaryDir devices;
     HidFixtureTree tree(devices.path().toStdString());
-    PosixDeviceIo io;
+    SystemDeviceIo io;
     RecordingErrorDisplay errors;
     Program program(tree.roots(), io);
     ASSERT_TRUE(program.start());

@@ -14,7 +14,7 @@
 
 TEST(WindowPlacement, BothWindowsStayOnTheScreen) {
     PreparedWorkDir dir;
-    PosixDeviceIo io;
+    SystemDeviceIo io;
     Program program(HidRootsUnder(dir.file("no-devices").toStdString()), io);
     ASSERT_TRUE(program.start());
     TForm* const windows[] = {&program.keypadWindow(), &program.editorWindow()};

@@ -57,7 +57,7 @@ TEST_P(WorkingDirectoryNameTest, TheProgramUsesTheFilesOfItsOwnFolder) {
     ASSERT_EQ(rename(QFile::encodeName(prepared).constData(), work.constData()), 0);
     ScopedChdir inWork(work);
 
-    PosixDeviceIo io;
+    SystemDeviceIo io;
     Program program(HidRootsUnder(base.filePath("no-devices").toStdString()), io);
     ASSERT_TRUE(program.start());
     TForm1& keypad = program.keypadWindow();

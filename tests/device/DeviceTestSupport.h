@@ -28,7 +28,7 @@ public:
         m_opens.push_back(OpenCall{path, access});
         const auto refusal = m_refused.find({path, access});
         return refusal != m_refused.end() ? OpenedNode{kNoHandle, refusal->second}
-                                          : m_posix.open(path, access);
+                                          : m_system.open(path, access);
     }
     std::int64_t write(DeviceHandle handle, std::span<const std::uint8_t> bytes) override {
         ++m_writeCalls;
@@ -36,11 +36,11 @@ public:
             errno = m_writeError;
             return -1;
         }
-        return m_posix.write(handle, m_shortWrites ? bytes.first(bytes.size() - 1) : bytes);
+        return m_system.write(handle, m_shortWrites ? bytes.first(bytes.size() - 1) : bytes);
     }
     void close(DeviceHandle handle) override {
         m_closed.push_back(handle);
-        m_posix.close(handle);
+        m_system.close(handle);
     }
 
     void refuse(const std::string& path, NodeAccess access, int error = EACCES) {
@@ -56,7 +56,7 @@ public:
     int writeCalls() const { return m_writeCalls; }
 
 private:
-    PosixDeviceIo m_posix;
+    SystemDeviceIo m_system;
     std::map<std::pair<std::string, NodeAccess>, int> m_refused;
     bool m_shortWrites = false;
     int m_writeError = 0;

@@ -308,7 +308,7 @@ TEST_F(KeypadSearchTest, NodeWithoutPermissionIsReportedToAnUnprivilegedUser) {
 
     // The child reports through its exit status: 0 when the refusal was reported as expected.
     const auto searchAsUnprivileged = [this] {
-        PosixDeviceIo io;
+        SystemDeviceIo io;
         SharedState state;
         KeypadHandles keypad(state, io);
         std::optional<RefusedNode> refused;

@@ -107,7 +107,7 @@ TEST(UmockdevSearch, FindsKeypadAtTheRealPathsAndWritesToIt) {
     ::unsetenv("HID_SYSROOT");
 
     SharedState state;
-    PosixDeviceIo io;
+    SystemDeviceIo io;
     NoTransferWindow window;
     KeypadLink link{state, HidRootsFromEnvironment(), io, window};
     for (int tick = 0; tick < 3; ++tick) {

@@ -47,7 +47,7 @@ protected:
     }
 
     PreparedWorkDir m_dir;
-    PosixDeviceIo m_io;
+    SystemDeviceIo m_io;
     Program m_program;
 };
 
@@ -185,7 +185,7 @@ TEST_F(KeypadWindowTest, AFailedSwitchToMod0LeavesNoNumberPadKeyEnabled) {
 TEST(KeypadStartup, FailsOnASlotFileThatIsANamedPipeWithoutWaiting) {
     PreparedWorkDir dir;
     ScopedFifo fifo(dir.slotFile("KeyCode40.txt"));
-    PosixDeviceIo io;
+    SystemDeviceIo io;
     Program program(HidRootsUnder(dir.file("no-devices").toStdString()), io);
     RecordingErrorDisplay errors;
     EXPECT_FALSE(program.start());
@@ -197,7 +197,7 @@ TEST(KeypadStartup, FailsOnASlotFileThatIsANamedPipeWithoutWaiting) {
 
 TEST(KeypadStartup, FailsWithoutTheLogFolderShowingTheErrorAndNoWindow) {
     ScopedWorkDir dir;
-    PosixDeviceIo io;
+    SystemDeviceIo io;
     Program program(HidRootsUnder(dir.file("no-devices").toStdString()), io);
     RecordingErrorDisplay errors;
     EXPECT_FALSE(program.start());

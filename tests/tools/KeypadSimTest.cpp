@@ -213,7 +213,7 @@ protected:
 
     QTemporaryDir m_dir;
     SharedState m_state;
-    PosixDeviceIo m_io;
+    SystemDeviceIo m_io;
     KeypadHandles m_keypad{m_state, m_io};
     std::string m_programmingNode;
     UniqueFd m_reader;
@@ -250,7 +250,7 @@ TEST(SimulatedKeypadPlug, SignalsUnplugAndPlugTheKeypadIn) {
     const std::unique_ptr<HotplugWatcher> watcher = OpenHotplugWatcher(keypad.roots());
     ASSERT_TRUE(watcher);
     SharedState state;
-    PosixDeviceIo io;
+    SystemDeviceIo io;
     KeypadHandles handles(state, io);
     EXPECT_EQ(SearchKeypad(handles, keypad.roots()), 0);
 

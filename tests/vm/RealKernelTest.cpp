@@ -188,7 +188,7 @@ protected:
     }
 
     PreparedWorkDir m_dir;
-    PosixDeviceIo m_io;
+    SystemDeviceIo m_io;
     std::optional<Program> m_program;
     KeyRecorder m_keys;
     KeypadEvents m_keypad;
