@@ -228,7 +228,7 @@ public:
     void clearAcknowledgementBox() override {}
     bool acknowledgementBoxReceivesKeys() const override { return true; }
     void showKeypadProblem(const KeypadProblem&) override {}
-    void showNothingSent(const QString&) override {}
+    void showNothingSent(std::uint8_t) override {}
 };
 
 // A plug event taken and the search it starts, with the floor measured in the same iterations.

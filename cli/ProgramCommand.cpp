@@ -33,9 +33,23 @@ QString SecondsText(std::chrono::milliseconds time) {
     return QString::number(static_cast<double>(time.count()) / 1000.0, 'g', 3);
 }
 
+// The system's reason for a failed write or read, after ": "; empty when there is none.
+QString OutcomeDetail(const SlotTransferOutcome& outcome) {
+    if (outcome.written >= 0) {
+        return QStringLiteral(": %1 of %2 bytes written")
+            .arg(outcome.written)
+            .arg(outcome.reportBytes);
+    }
+    if (outcome.error != 0) {
+        return QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(outcome.error));
+    }
+    return outcome.result == SlotTransferResult::InputFailed
+               ? QStringLiteral(": the device is gone")
+               : QString();
+}
+
 QString OutcomeText(const SlotTransferOutcome& outcome, std::chrono::milliseconds timeout) {
-    const QString detail =
-        outcome.detail.isEmpty() ? QString() : QStringLiteral(": ") + outcome.detail;
+    const QString detail = OutcomeDetail(outcome);
     switch (outcome.result) {
     case SlotTransferResult::Acknowledged:
         return QStringLiteral("programmed");

@@ -107,7 +107,7 @@ void KeypadLink::tick() {
     }
     if (nothingSent) {
         // The slot that was sent: clicking a key to give the window the keyboard changes Key_No.
-        m_window.showNothingSent(NothingSentMessage(state.Prog_Record[kRecordSlotOffset]));
+        m_window.showNothingSent(state.Prog_Record[kRecordSlotOffset]);
     }
 }
 

@@ -67,7 +67,7 @@ public:
     // permission tells the user once for each new refusal (a search after a plug event first
     // retries once, on the next tick). A time-out that comes while the first report still
     // waits for the acknowledgement box tells the user that nothing was sent
-    // (NothingSentMessage, naming the slot of the record); the status is "Program falure" all
+    // (showNothingSent, with the slot of the record); the status is "Program falure" all
     // the same.
     void tick();
 

@@ -70,7 +70,7 @@ private:
     void clearAcknowledgementBox() override {}
     bool acknowledgementBoxReceivesKeys() const override { return true; }
     void showKeypadProblem(const KeypadProblem& problem) override { m_told = problem; }
-    void showNothingSent(const QString&) override {}
+    void showNothingSent(std::uint8_t) override {}
 
     // Opens the keyboard interface of the keypad the link holds, or says why not.
     void settle();

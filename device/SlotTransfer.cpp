@@ -3,16 +3,11 @@
 #include "device/BootKeyboard.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
-QString SystemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Writes the report of the current phase; the reason when it fails.
-std::optional<QString> WritePhaseReport(const SharedState& state, DeviceIo& io) {
+// Writes the report of the current phase; how it failed, if it did.
+std::optional<SlotTransferOutcome> WritePhaseReport(const SharedState& state, DeviceIo& io) {
     const std::vector<std::uint8_t> report = ReportOfPhase(state);
     errno = 0;
     const std::int64_t written = io.write(state.Write_Handle, report);
@@ -20,14 +15,16 @@ std::optional<QString> WritePhaseReport(const SharedState& state, DeviceIo& io) 
         return std::nullopt;
     }
     if (written < 0) {
-        return errno != 0 ? SystemError(errno) : QString();
+        return SlotTransferOutcome{.result = SlotTransferResult::WriteFailed, .error = errno};
     }
-    return QStringLiteral("%1 of %2 bytes written").arg(written).arg(report.size());
+    return SlotTransferOutcome{.result = SlotTransferResult::WriteFailed,
+                               .written = written,
+                               .reportBytes = report.size()};
 }
 
-SlotTransferOutcome Failed(SharedState& state, SlotTransferResult result, QString detail = {}) {
+SlotTransferOutcome Failed(SharedState& state, SlotTransferOutcome outcome) {
     state.Prog_Step = kPhaseIdle;
-    return SlotTransferOutcome{result, std::move(detail)};
+    return outcome;
 }
 
 } // namespace
@@ -43,7 +40,8 @@ SlotTransferOutcome TransferSlot(SharedState& state, DeviceIo& io,
     for (;;) {
         const InputReport waiting = acknowledgements.next(milliseconds(0));
         if (waiting.kind == InputReport::Kind::Failed) {
-            return Failed(state, SlotTransferResult::InputFailed, waiting.error);
+            return Failed(state,
+                          {.result = SlotTransferResult::InputFailed, .error = waiting.error});
         }
         if (waiting.kind == InputReport::Kind::TimedOut) {
             break;
@@ -53,30 +51,30 @@ SlotTransferOutcome TransferSlot(SharedState& state, DeviceIo& io,
 
     state.Send_Req = 0;
     state.Prog_Step = kPhaseFirstReport;
-    if (const std::optional<QString> error = WritePhaseReport(state, io)) {
-        return Failed(state, SlotTransferResult::WriteFailed, *error);
+    if (const std::optional<SlotTransferOutcome> failed = WritePhaseReport(state, io)) {
+        return Failed(state, *failed);
     }
     const TransferClock::time_point deadline = now() + timeout;
     for (;;) {
         if (state.Prog_Step == kPhaseSecondReportDue) {
-            if (const std::optional<QString> error = WritePhaseReport(state, io)) {
-                return Failed(state, SlotTransferResult::WriteFailed, *error);
+            if (const std::optional<SlotTransferOutcome> failed = WritePhaseReport(state, io)) {
+                return Failed(state, *failed);
             }
             state.Prog_Step = kPhaseSecondReport;
         }
         if (state.Prog_Step == kPhaseAcknowledged) {
             state.Prog_Step = kPhaseIdle;
-            return SlotTransferOutcome{SlotTransferResult::Acknowledged, {}};
+            return SlotTransferOutcome{};
         }
         const auto left = std::chrono::ceil<milliseconds>(deadline - now());
         if (left <= milliseconds(0)) {
-            return Failed(state, state.Prog_Step == kPhaseFirstReport
-                                     ? SlotTransferResult::NoFirstAcknowledgement
-                                     : SlotTransferResult::NoSecondAcknowledgement);
+            return Failed(state, {.result = state.Prog_Step == kPhaseFirstReport
+                                                ? SlotTransferResult::NoFirstAcknowledgement
+                                                : SlotTransferResult::NoSecondAcknowledgement});
         }
         const InputReport input = acknowledgements.next(left);
         if (input.kind == InputReport::Kind::Failed) {
-            return Failed(state, SlotTransferResult::InputFailed, input.error);
+            return Failed(state, {.result = SlotTransferResult::InputFailed, .error = input.error});
         }
         for (const std::uint8_t usage : keys.keyDowns(input.bytes)) {
             if (const int key = AckKeyOfUsage(usage); key != 0) {

@@ -10,7 +10,6 @@
 #include "device/Transfer.h"
 #include "state/SharedState.h"
 
-#include <QString>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -26,7 +25,8 @@ struct InputReport {
     enum class Kind : std::uint8_t { Report, TimedOut, Failed };
     Kind kind = Kind::TimedOut;
     std::vector<std::uint8_t> bytes; // the report, for Kind::Report
-    QString error;                   // why reading failed, for Kind::Failed
+    // For Kind::Failed: errno of the read; 0 when the device is gone (the read took nothing).
+    int error = 0;
 };
 
 // Where input reports come from.
@@ -65,7 +65,12 @@ enum class SlotTransferResult : std::uint8_t {
 
 struct SlotTransferOutcome {
     SlotTransferResult result = SlotTransferResult::Acknowledged;
-    QString detail; // the system's reason for a failed write or read; may be empty
+    // errno of the failed write or read (InputReport::error with InputFailed); 0 with
+    // WriteFailed when the system gave no reason or the write was short.
+    int error = 0;
+    // A short write: `written` of the report's `reportBytes` bytes; -1 for any other outcome.
+    std::int64_t written = -1;
+    std::size_t reportBytes = 0;
 };
 
 // Sends the record in `state.Prog_Record` through `state.Write_Handle` (reports of

@@ -59,14 +59,3 @@ std::optional<QString> StatusText(std::uint8_t Stat_No) {
     }
     return std::nullopt;
 }
-
-QString NothingSentMessage(std::uint8_t slot) {
-    return QStringLiteral(
-               "The macro of key slot %1 is saved, but it is not on the keypad yet: nothing was "
-               "sent to the keypad.\n\n"
-               "The keypad answers each part of a macro by typing into padprog's keypad window, "
-               "so padprog sends nothing until that window has the keyboard, and the desktop did "
-               "not give it the keyboard in time.\n\n"
-               "Click the keypad window, click the key and press Program again.")
-        .arg(slot);
-}

@@ -65,13 +65,9 @@ public:
     // The keypad acknowledged the macro of `slot` (the tick showing "Program OK"), so it no
     // longer lags behind that slot's files. Called as the last step of a tick.
     virtual void keypadConfirmed(std::uint8_t /*slot*/) {}
-    // Tells the user that a transfer ended before its first report was sent, because Memo1
-    // never got the keyboard: the macro is saved, but the keypad has nothing of it. Called as
-    // the last step of a tick, like showKeypadProblem.
-    virtual void showNothingSent(const QString& message) = 0;
+    // Tells the user that the transfer of `slot` (the slot of the record sent, which Key_No
+    // need not be by then) ended before its first report was sent, because Memo1 never got the
+    // keyboard: the macro is saved, but the keypad has nothing of it. Called as the last step
+    // of a tick, like showKeypadProblem.
+    virtual void showNothingSent(std::uint8_t slot) = 0;
 };
-
-// What the user is told when the transfer of `slot` (the slot of the record sent, which Key_No
-// need not be by then) timed out before its first report was sent: the macro is saved but not
-// on the keypad, nothing was sent, why, and what to do.
-QString NothingSentMessage(std::uint8_t slot);

@@ -40,7 +40,7 @@ public:
     void showKeypadProblem(const KeypadProblem& problem) override {
         report(KeypadProblemMessage(problem));
     }
-    void showNothingSent(const QString& message) override { report(message); }
+    void showNothingSent(std::uint8_t slot) override { report(NothingSentMessage(slot)); }
     void keypadConfirmed(std::uint8_t slot) override {
         try {
             ConfirmSlot(m_form.m_state.AppPath, slot);

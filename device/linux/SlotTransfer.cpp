@@ -1,26 +1,17 @@
 #include "device/SlotTransfer.h"
 
 #include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <unistd.h>
-
-namespace {
-
-QString SystemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-} // namespace
 
 InputReport NodeReportSource::next(std::chrono::milliseconds timeout) {
     pollfd watched{m_handle, POLLIN, 0};
     const int ready = ::poll(&watched, 1, static_cast<int>(timeout.count()));
     if (ready == 0 || (ready < 0 && errno == EINTR)) {
-        return InputReport{InputReport::Kind::TimedOut, {}, {}};
+        return InputReport{InputReport::Kind::TimedOut, {}, 0};
     }
     if (ready < 0) {
-        return InputReport{InputReport::Kind::Failed, {}, SystemError(errno)};
+        return InputReport{InputReport::Kind::Failed, {}, errno};
     }
     std::vector<std::uint8_t> bytes(m_maxReportBytes);
     ssize_t count;
@@ -28,13 +19,11 @@ InputReport NodeReportSource::next(std::chrono::milliseconds timeout) {
         count = ::read(m_handle, bytes.data(), bytes.size());
     } while (count < 0 && errno == EINTR);
     if (count < 0 && errno == EAGAIN) {
-        return InputReport{InputReport::Kind::TimedOut, {}, {}};
+        return InputReport{InputReport::Kind::TimedOut, {}, 0};
     }
     if (count <= 0) {
-        return InputReport{InputReport::Kind::Failed,
-                           {},
-                           count == 0 ? QStringLiteral("the device is gone") : SystemError(errno)};
+        return InputReport{InputReport::Kind::Failed, {}, count == 0 ? 0 : errno};
     }
     bytes.resize(static_cast<std::size_t>(count));
-    return InputReport{InputReport::Kind::Report, std::move(bytes), {}};
+    return InputReport{InputReport::Kind::Report, std::move(bytes), 0};
 }

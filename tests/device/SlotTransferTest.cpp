@@ -3,6 +3,7 @@
 #include "device/ProgRecord.h"
 
 #include <QStringList>
+#include <cerrno>
 #include <deque>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -44,7 +45,7 @@ public:
 
     InputReport next(milliseconds timeout) override {
         if (m_failInput) {
-            return {InputReport::Kind::Failed, {}, "No such device"};
+            return {InputReport::Kind::Failed, {}, ENODEV};
         }
         if (!m_input.empty() && m_input.front().at <= m_now + timeout) {
             m_now = std::max(m_now, m_input.front().at);
@@ -181,7 +182,7 @@ TEST(SlotTransfer, AFailedWriteOrReadEndsTheSlotAtOnce) {
     unplugged.failInput();
     const SlotTransferOutcome outcome = Transfer(state, unplugged);
     EXPECT_EQ(outcome.result, SlotTransferResult::InputFailed);
-    EXPECT_EQ(outcome.detail, "No such device");
+    EXPECT_EQ(outcome.error, ENODEV);
 }
 
 } // namespace

@@ -42,14 +42,14 @@ public:
     void showKeypadProblem(const KeypadProblem& problem) override {
         m_keypadProblems.push_back(problem);
     }
-    void showNothingSent(const QString& message) override { m_nothingSent.push_back(message); }
+    void showNothingSent(std::uint8_t slot) override { m_nothingSent.push_back(slot); }
 
     bool m_simplePanel = false;
     QString m_status; // empty until the first text is set
     int m_boxClears = 0;
     bool m_receivesKeys = true;
     std::vector<KeypadProblem> m_keypadProblems;
-    QStringList m_nothingSent;
+    std::vector<std::uint8_t> m_nothingSent;
 };
 
 class TransferTest : public ::testing::Test {
@@ -211,12 +211,12 @@ TEST_F(TransferTest, AWindowThatNeverGetsTheKeyboardStillEndsInFailure) {
     EXPECT_EQ(m_state.Prog_Step, kPhaseIdle);
     // The user learns why, once, of the slot that was sent: the status text alone would blame
     // the keypad.
-    EXPECT_EQ(m_window.m_nothingSent, QStringList{NothingSentMessage(kSlot)});
+    EXPECT_EQ(m_window.m_nothingSent, std::vector<std::uint8_t>{kSlot});
     // Nothing is sent late once the window does get the keyboard.
     m_window.m_receivesKeys = true;
     run("T");
     EXPECT_TRUE(written().empty());
-    EXPECT_EQ(m_window.m_nothingSent.size(), 1);
+    EXPECT_EQ(m_window.m_nothingSent.size(), 1U);
 }
 
 TEST_F(TransferTest, FailureShowsOnTheTickAfterTheTenth) {
@@ -227,7 +227,7 @@ TEST_F(TransferTest, FailureShowsOnTheTickAfterTheTenth) {
     tick();
     EXPECT_EQ(m_window.m_status, kFailure);
     // The keypad was sent a report and did not answer: that is no missing keyboard.
-    EXPECT_TRUE(m_window.m_nothingSent.isEmpty());
+    EXPECT_TRUE(m_window.m_nothingSent.empty());
 }
 
 struct UnplugCase {

@@ -74,7 +74,7 @@ public:
     void clearAcknowledgementBox() override {}
     bool acknowledgementBoxReceivesKeys() const override { return true; }
     void showKeypadProblem(const KeypadProblem&) override {}
-    void showNothingSent(const QString&) override {}
+    void showNothingSent(std::uint8_t) override {}
 };
 
 bool UnderUmockdev() {

@@ -68,4 +68,13 @@ TEST(KeypadProblemText, WriteProblemsNameTheNodeTheErrorAndWhatToDo) {
     }
 }
 
+// A transfer that timed out before its first report names the slot and says that nothing was
+// sent, so the user knows the keypad still has the old macro.
+TEST(KeypadProblemText, NothingSentNamesTheSlot) {
+    const QString message = NothingSentMessage(8);
+    EXPECT_TRUE(message.startsWith("The macro of key slot 8 is saved, but it is not on the keypad "
+                                   "yet: nothing was sent to the keypad."))
+        << message.toStdString();
+}
+
 } // namespace
