@@ -3,11 +3,13 @@
 
 #include "cli/Commands.h"
 
+#include "device/AccessNotice.h"
 #include "device/KeypadAccessRules.h"
 #include "device/KeypadInterfaces.h"
 #include "device/KeypadSearch.h"
 #include "device/NodePermissions.h"
 #include "keypad/WorkingDirectory.h"
+#include "platform/Utf8View.h"
 #include "storage/SlotContent.h"
 
 #include <QDir>
@@ -145,6 +147,18 @@ KeypadFound CheckInterfaces(const CliSystem& system, Checks& checks) {
     return found;
 }
 
+// "crw-rw---- root:root, no ACL entry for you", "crw-rw----+ root:root, the ACL gives you rw-".
+QString DescribeNodePermissions(const NodePermissions& permissions) {
+    if (!permissions.exists) {
+        return QStringLiteral("no such node");
+    }
+    const QString acl = permissions.aclForUser ? QStringLiteral("the ACL gives you ") +
+                                                     PermissionText(*permissions.aclForUser)
+                                               : QStringLiteral("no ACL entry for you");
+    return QStringLiteral("%1 %2:%3, %4")
+        .arg(permissions.mode, permissions.owner, permissions.group, acl);
+}
+
 // Opens the node as padprog does and closes it again.
 void CheckOpen(const HidInterface& interface, std::initializer_list<NodeAccess> accesses,
                const CliSystem& system, Checks& checks) {
@@ -176,10 +190,33 @@ void CheckOpen(const HidInterface& interface, std::initializer_list<NodeAccess> 
                   .arg(path, OpenPurpose(*std::prev(accesses.end())), permissions));
 }
 
+QString AccessRuleText(const KeypadAccessRuleFinding& finding) {
+    switch (finding.kind) {
+    case KeypadAccessRuleFinding::Kind::Gives:
+        return QStringLiteral("udev rule: %1").arg(finding.rule);
+    case KeypadAccessRuleFinding::Kind::TooLate:
+        return QStringLiteral("udev rule: %1 runs after %2, too late for uaccess; give it a "
+                              "number below 73")
+            .arg(finding.rule, finding.seatRules);
+    case KeypadAccessRuleFinding::Kind::None:
+        return QStringLiteral(
+                   "udev rule: none gives the keypad to the user at the seat in %1%2; save this "
+                   "line as /etc/udev/rules.d/%3: %4 , then run %5 and replug the keypad")
+            .arg(finding.readFolders.join(QStringLiteral(", ")),
+                 finding.unread.isEmpty() ? QString()
+                                          : QStringLiteral(" (%1 is not read by udev)")
+                                                .arg(finding.unread.join(QStringLiteral(", "))),
+                 fromUtf8View(kUdevRuleFile), fromUtf8View(kUdevRuleLine),
+                 fromUtf8View(kUdevReloadCommand));
+    }
+    return {};
+}
+
 void CheckAccessRules(const CliSystem& system, bool refused, Checks& checks) {
     const Severity unsound = refused ? Severity::Problem : Severity::Warning;
     for (const KeypadAccessRuleFinding& finding : CheckKeypadAccessRules(system.systemRoot)) {
-        checks.report(finding.sound ? Severity::Ok : unsound, finding.text, kExitNoPermission);
+        checks.report(finding.sound() ? Severity::Ok : unsound, AccessRuleText(finding),
+                      kExitNoPermission);
     }
 }
 

@@ -48,14 +48,3 @@ std::optional<unsigned> AclPermissionsFor(std::span<const std::uint8_t> acl, Use
     }
     return granted;
 }
-
-QString DescribeNodePermissions(const NodePermissions& permissions) {
-    if (!permissions.exists) {
-        return QStringLiteral("no such node");
-    }
-    const QString acl = permissions.aclForUser ? QStringLiteral("the ACL gives you ") +
-                                                     PermissionText(*permissions.aclForUser)
-                                               : QStringLiteral("no ACL entry for you");
-    return QStringLiteral("%1 %2:%3, %4")
-        .arg(permissions.mode, permissions.owner, permissions.group, acl);
-}

@@ -35,9 +35,6 @@ struct NodePermissions {
 // user `user`. A node that is not there has exists false and nothing else set.
 NodePermissions ReadNodePermissions(const std::string& path, UserId user);
 
-// "crw-rw---- root:root, no ACL entry for you", "crw-rw----+ root:root, the ACL gives you rw-".
-QString DescribeNodePermissions(const NodePermissions& permissions);
-
 // The entry for `user` in an access ACL as the kernel stores it (the extended attribute
 // system.posix_acl_access: a version, then entries of tag, permissions and id, little-endian),
 // limited by the mask entry; nullopt when the ACL names no such user or cannot be read.

@@ -1,8 +1,6 @@
 #include "device/KeypadAccessRules.h"
 
-#include "device/AccessNotice.h"
 #include "device/KeypadSearch.h"
-#include "platform/Utf8View.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,28 +69,18 @@ std::vector<KeypadAccessRuleFinding> CheckKeypadAccessRules(const QString& syste
     }
     const QStringList rules = FindKeypadRuleFiles(readDirs);
     if (rules.isEmpty()) {
-        const QStringList unread =
-            FindKeypadRuleFiles({systemRoot + QLatin1String(kUnreadUdevRuleDir)});
-        return {{false,
-                 QStringLiteral(
-                     "udev rule: none gives the keypad to the user at the seat in %1%2; save this "
-                     "line as /etc/udev/rules.d/%3: %4 , then run %5 and replug the keypad")
-                     .arg(readDirs.join(QStringLiteral(", ")),
-                          unread.isEmpty() ? QString()
-                                           : QStringLiteral(" (%1 is not read by udev)")
-                                                 .arg(unread.join(QStringLiteral(", "))),
-                          fromUtf8View(kUdevRuleFile), fromUtf8View(kUdevRuleLine),
-                          fromUtf8View(kUdevReloadCommand))}};
+        return {{.kind = KeypadAccessRuleFinding::Kind::None,
+                 .readFolders = readDirs,
+                 .unread = FindKeypadRuleFiles({systemRoot + QLatin1String(kUnreadUdevRuleDir)})}};
     }
     std::vector<KeypadAccessRuleFinding> findings;
     for (const QString& rule : rules) {
         if (RunsAfterSeatRules(rule)) {
-            findings.push_back(
-                {false, QStringLiteral("udev rule: %1 runs after %2, too late for uaccess; give "
-                                       "it a number below 73")
-                            .arg(rule, QLatin1String(kSeatRulesFile))});
+            findings.push_back({.kind = KeypadAccessRuleFinding::Kind::TooLate,
+                                .rule = rule,
+                                .seatRules = QLatin1String(kSeatRulesFile)});
         } else {
-            findings.push_back({true, QStringLiteral("udev rule: %1").arg(rule)});
+            findings.push_back({.kind = KeypadAccessRuleFinding::Kind::Gives, .rule = rule});
         }
     }
     return findings;

@@ -50,17 +50,18 @@ TEST(AclPermissionsFor, TakesTheUsersEntryLimitedByTheMask) {
     }
 }
 
-TEST(NodePermissions, DescribeModeOwnerAndMissingAcl) {
+TEST(NodePermissions, ReadsModeOwnerAndMissingAcl) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("hidraw0").toStdString();
-    EXPECT_EQ(DescribeNodePermissions(ReadNodePermissions(path, kUser)), "no such node");
+    EXPECT_FALSE(ReadNodePermissions(path, kUser).exists);
     QFile file(QString::fromStdString(path));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     const NodePermissions permissions = ReadNodePermissions(path, kUser);
     EXPECT_EQ(permissions.mode, "-rw-r-----");
     EXPECT_FALSE(permissions.hasAcl);
-    EXPECT_TRUE(DescribeNodePermissions(permissions).endsWith(", no ACL entry for you"));
+    EXPECT_TRUE(permissions.exists);
+    EXPECT_EQ(permissions.aclForUser, std::nullopt);
 }
 
 } // namespace
