@@ -13,6 +13,10 @@ inline constexpr std::uint16_t kHidBusUsb = 0x0003;
 
 // One HID interface of the machine: one top-level collection of a hidraw node, as the kernel
 // describes it in sysfs. Listing interfaces reads sysfs only; no device node is opened.
+// On Windows an interface is one of SetupAPI's HID interfaces, each a top-level collection,
+// read through a handle that asks for no access: nodeName is its device instance ID, devicePath
+// its device path, the version comes from HidD_GetAttributes whatever the bus, and
+// usbDeviceDir is the instance ID of the USB device above it; the roots are not used.
 struct HidInterface {
     // Place among all interfaces below the roots, from 0 (the member index of the keypad
     // search, which looks at the first kMaxSearchedInterfaces).

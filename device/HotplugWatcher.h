@@ -60,6 +60,7 @@ private:
 enum class HotplugSource : std::uint8_t {
     Udev,    // udev's monitor: events after udev has applied its rules (access) to the node
     Inotify, // the device folder watched with inotify: the kernel's own nodes, without udev
+    DeviceNotification, // Windows' arrivals and removals of HID interfaces
 };
 
 // The event loop's watch of a HotplugWatcher (HotplugWatcher::watchFromEventLoop): while it

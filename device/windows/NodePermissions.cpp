@@ -1,0 +1,9 @@
+#include "device/NodePermissions.h"
+
+#include "device/DeviceIo.h"
+
+NodePermissions ReadNodePermissions(const std::string& path, UserId) {
+    NodePermissions permissions;
+    permissions.exists = DeviceNodeExists(path);
+    return permissions;
+}
