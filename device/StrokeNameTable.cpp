@@ -76,7 +76,9 @@ std::optional<std::uint8_t> byteOf(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string result(1, '"');
+    result.append(text).push_back('"');
+    return result;
 }
 
 ParsedStrokeName refused(std::string error) {

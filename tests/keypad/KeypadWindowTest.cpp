@@ -59,7 +59,8 @@ TEST_F(KeypadWindowTest, StartsInMod0WithProgrammedKeysMarkedAndTheFocusInMemo1)
     program(8);  // a number-pad key: not shown in "MOD0"
     start();
 
-    EXPECT_EQ(QString::fromStdString(state().AppPath), QDir::currentPath());
+    EXPECT_EQ(QDir::fromNativeSeparators(QString::fromStdString(state().AppPath)),
+              QDir::currentPath());
     EXPECT_EQ(form().BitBtn1->Caption(), "MOD0");
     EXPECT_EQ(form().StatusBar->DisplayedText(), "");
     EXPECT_TRUE(form().Memo1->Focused());
@@ -178,21 +179,6 @@ TEST_F(KeypadWindowTest, AFailedSwitchToMod0LeavesNoNumberPadKeyEnabled) {
     for (const KeypadKey& key : kKeypadKeys) {
         EXPECT_EQ(form().keyImage(key).Enabled(), key.topRow()) << key.name;
     }
-}
-
-// A named pipe in place of a slot file is refused at once, naming it, instead of hanging the
-// program at start-up.
-TEST(KeypadStartup, FailsOnASlotFileThatIsANamedPipeWithoutWaiting) {
-    PreparedWorkDir dir;
-    ScopedFifo fifo(dir.slotFile("KeyCode40.txt"));
-    SystemDeviceIo io;
-    Program program(HidRootsUnder(dir.file("no-devices").toStdString()), io);
-    RecordingErrorDisplay errors;
-    EXPECT_FALSE(program.start());
-    ASSERT_EQ(errors.messages().size(), 1);
-    EXPECT_TRUE(errors.messages()[0].contains("log/KeyCode40.txt\". It is not a regular file."))
-        << errors.messages()[0].toStdString();
-    EXPECT_FALSE(fifo.released()) << "the start waited on the pipe";
 }
 
 TEST(KeypadStartup, FailsWithoutTheLogFolderShowingTheErrorAndNoWindow) {

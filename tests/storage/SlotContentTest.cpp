@@ -80,9 +80,10 @@ TEST_F(SlotContentTest, SaysWhyASlotCannotBeReadOrSent) {
         << read().unsendable.toStdString();
 
     ASSERT_TRUE(QFile::remove(m_dir.file("log/KeyNum8.txt")));
-    EXPECT_EQ(read().unreadable,
-              QStringLiteral("Cannot open file \"%1\". No such file or directory")
-                  .arg(m_dir.file("log/KeyNum8.txt")));
+    // The system's reason follows the file's name (on Linux "No such file or directory").
+    EXPECT_TRUE(read().unreadable.startsWith(
+        QStringLiteral("Cannot open file \"%1\". ").arg(m_dir.file("log/KeyNum8.txt"))))
+        << read().unreadable.toStdString();
     EXPECT_EQ(UnreadableSlotFiles(m_dir.path().toStdString(), {8}), QStringList{read().unreadable});
 }
 

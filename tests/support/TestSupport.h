@@ -35,7 +35,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_previous;
+    QString m_previous;
 };
 
 // The folder holding the generated picture set (BMP/), as the build tells the tests.

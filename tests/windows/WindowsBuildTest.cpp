@@ -62,9 +62,3 @@ TEST(WindowsBuild, PicturesFromTheBuildingMachineReachTheProgram) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
