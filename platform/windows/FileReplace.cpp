@@ -141,6 +141,11 @@ BY_HANDLE_FILE_INFORMATION informationOf(HANDLE file, const FilePath& fileName) 
     return information;
 }
 
+bool isFolder(const QByteArray& path) {
+    const DWORD attributes = GetFileAttributesW(WidePath(FilePath(path)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool isRegular(HANDLE file, DWORD attributes) {
     return GetFileType(file) == FILE_TYPE_DISK && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
@@ -177,8 +182,7 @@ struct FileReplace::Pending {
 void FileReplace::Pending::prepare() {
     const FilePath& fileName = content->fileName;
     target = followLinks(fileName);
-    const DWORD attributes = GetFileAttributesW(WidePath(FilePath(target)).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (isFolder(target)) {
         FailCreate(fileName, NotRegularReason());
     }
     // Opening the existing file for writing asks exactly what a plain write would.
@@ -248,7 +252,9 @@ void FileReplace::Pending::putInPlace() {
 QByteArray ReadFileContent(const FilePath& fileName) {
     const UniqueHandle file = openFile(fileName.bytes(), GENERIC_READ, OPEN_EXISTING);
     if (!file.isOpen()) {
-        FailOpen(fileName, lastReason());
+        // Windows opens a folder only when asked for one, and refuses it as access denied.
+        const DWORD error = GetLastError();
+        FailOpen(fileName, isFolder(fileName.bytes()) ? NotRegularReason() : systemReason(error));
     }
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file.get(), &information)) {
