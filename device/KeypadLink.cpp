@@ -19,10 +19,11 @@ void KeypadLink::tick() {
     SharedState& state = m_state;
     std::optional<KeypadProblem> problem; // told at the end of the tick
 
-    // Keyboard-layout step. The keypad's acknowledgements arrive as ordinary key events, and
-    // X11 and Wayland leave the layout to the session, not to one program: there is no layout
-    // to re-activate, so the request is only consumed.
-    state.Layout_Req = 0;
+    // Keyboard-layout step: the keypad's acknowledgements arrive as ordinary key events.
+    if (state.Layout_Req != 0) {
+        state.Layout_Req = 0;
+        m_window.reactivateKeyboardLayout();
+    }
 
     // A write that failed on the last tick, judged at the end of this one.
     const std::optional<FailedWrite> failedBefore = std::exchange(m_failedWrite, std::nullopt);

@@ -58,6 +58,10 @@ public:
     virtual void setStatusText(const QString& text) = 0;     // StatusBar's simple text
     virtual void clearAcknowledgementBox() = 0;              // empty Memo1
     virtual bool acknowledgementBoxReceivesKeys() const = 0; // Memo1 has the keyboard now
+    // The keyboard-layout step (Layout_Req), before the tick's reports: the window's keyboard
+    // layout made the active one again (ReactivateKeyboardLayout). A front end without a window
+    // has none to make.
+    virtual void reactivateKeyboardLayout() {}
     // Tells the user why the keypad cannot be used: its node may not be opened, or a report
     // could not be written to it. Called as the last step of a tick or of the program
     // command's search, so the window may show it modally.

@@ -6,6 +6,7 @@
 #include "keypad/KeypadWindowSize.h"
 #include "keypad/SlotKeys.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/Utf8View.h"
 #include "state/EditorWindowLink.h"
 #include "storage/SlotFiles.h"
@@ -37,6 +38,7 @@ public:
     void setStatusText(const QString& text) override { m_form.StatusBar->SetSimpleText(text); }
     void clearAcknowledgementBox() override { m_form.Memo1->Lines().Clear(); }
     bool acknowledgementBoxReceivesKeys() const override { return m_form.Memo1->ReceivesKeys(); }
+    void reactivateKeyboardLayout() override { ReactivateKeyboardLayout(); }
     void showKeypadProblem(const KeypadProblem& problem) override {
         report(KeypadProblemMessage(problem));
     }

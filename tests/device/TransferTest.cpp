@@ -39,6 +39,7 @@ public:
     void setStatusText(const QString& text) override { m_status = text; }
     void clearAcknowledgementBox() override { ++m_boxClears; }
     bool acknowledgementBoxReceivesKeys() const override { return m_receivesKeys; }
+    void reactivateKeyboardLayout() override { ++m_layoutSteps; }
     void showKeypadProblem(const KeypadProblem& problem) override {
         m_keypadProblems.push_back(problem);
     }
@@ -47,6 +48,7 @@ public:
     bool m_simplePanel = false;
     QString m_status; // empty until the first text is set
     int m_boxClears = 0;
+    int m_layoutSteps = 0;
     bool m_receivesKeys = true;
     std::vector<KeypadProblem> m_keypadProblems;
     std::vector<std::uint8_t> m_nothingSent;
@@ -161,8 +163,11 @@ TEST_F(TransferTest, SuccessfulTransferTickByTick) {
     findKeypad();
     program();
 
+    // The layout step ran on the run's first tick, and runs again on the first after Program.
+    EXPECT_EQ(m_window.m_layoutSteps, 1);
     tick(); // T1 writes the first report
     EXPECT_EQ(m_state.Layout_Req, 0);
+    EXPECT_EQ(m_window.m_layoutSteps, 2);
     EXPECT_EQ(written(), expectedReports(1));
     EXPECT_EQ(m_window.m_status, kFound);
 
