@@ -2,7 +2,6 @@
 
 #include "cli/Commands.h"
 
-#include "device/BootKeyboard.h"
 #include "device/HotplugWatcher.h"
 #include "device/KeypadSession.h"
 #include "device/SlotTransfer.h"
@@ -244,7 +243,8 @@ int RunProgram(const CommandLine& line, CliSystem& system) {
     if (session.problem() != KeypadSessionProblem::None) {
         return ReportSessionProblem(session, line, system);
     }
-    NodeReportSource acknowledgements(session.keyboardHandle(), kBootKeyboardReportBytes);
+    const std::unique_ptr<InputReportSource> acknowledgements =
+        KeyboardReports(*session.keyboard(), session.keyboardHandle());
     const auto now = [] { return TransferClock::now(); };
 
     int status = badSlots > 0 ? kExitBadSlotFiles : kExitOk;
@@ -253,7 +253,7 @@ int RunProgram(const CommandLine& line, CliSystem& system) {
     for (const SlotContent& content : toSend) {
         state.Prog_Record = content.record;
         const SlotTransferOutcome outcome =
-            TransferSlot(state, *system.io, acknowledgements, system.ackTimeout, now);
+            TransferSlot(state, *system.io, *acknowledgements, system.ackTimeout, now);
         *system.out << SlotTitle(content) << ": " << OutcomeText(outcome, system.ackTimeout)
                     << '\n';
         system.out->flush();

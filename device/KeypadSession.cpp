@@ -81,6 +81,7 @@ void KeypadSession::settle() {
         m_openError = m_link.writeOpenError();
         return fail(KeypadSessionProblem::NotOpened);
     }
+    m_keyboard = keyboardInterface;
     const OpenedNode keyboard =
         m_io.open(keyboardInterface->devicePath, NodeAccess::ReadNonBlocking);
     m_keyboardHandle = keyboard.handle;

@@ -62,6 +62,8 @@ public:
     const std::optional<HidInterface>& keypad() const { return m_keypad; }
     // The keyboard interface's node, open for reading while problem() is None.
     DeviceHandle keyboardHandle() const { return m_keyboardHandle; }
+    // The keyboard interface, once the keypad's is found.
+    const std::optional<HidInterface>& keyboard() const { return m_keyboard; }
 
 private:
     // What the link shows its front end.
@@ -88,4 +90,5 @@ private:
     int m_openError = 0;
     std::optional<HidInterface> m_keypad;
     DeviceHandle m_keyboardHandle = kNoHandle;
+    std::optional<HidInterface> m_keyboard;
 };

@@ -7,12 +7,14 @@
 // B (or A), and both must arrive within kAckTimeoutTicks ticks of the first write.
 
 #include "device/DeviceIo.h"
+#include "device/HidInterfaces.h"
 #include "device/Transfer.h"
 #include "state/SharedState.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -53,6 +55,15 @@ private:
     DeviceHandle m_handle;
     std::size_t m_maxReportBytes;
 };
+
+// The acknowledgements of the keypad's keyboard interface `keyboard`, open for reading as
+// `handle` (not owned; both outlive the source): on Linux its input reports, read from its node
+// (NodeReportSource). Windows keeps a keyboard's input reports to itself: there the keyboard's
+// key presses are taken through Raw Input (RegisterRawInputDevices with RIDEV_INPUTSINK on a
+// message-only window, so also while another window has the keyboard) and given as the boot
+// keyboard reports they stand for; keys of other keyboards are passed over.
+std::unique_ptr<InputReportSource> KeyboardReports(const HidInterface& keyboard,
+                                                   DeviceHandle handle);
 
 // How programming one slot ended.
 enum class SlotTransferResult : std::uint8_t {

@@ -1,5 +1,7 @@
 #include "device/SlotTransfer.h"
 
+#include "device/BootKeyboard.h"
+
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
@@ -26,4 +28,8 @@ InputReport NodeReportSource::next(std::chrono::milliseconds timeout) {
     }
     bytes.resize(static_cast<std::size_t>(count));
     return InputReport{InputReport::Kind::Report, std::move(bytes), 0};
+}
+
+std::unique_ptr<InputReportSource> KeyboardReports(const HidInterface&, DeviceHandle handle) {
+    return std::make_unique<NodeReportSource>(handle, kBootKeyboardReportBytes);
 }

@@ -25,7 +25,9 @@ OpenMode ModeOf(NodeAccess access) {
     case NodeAccess::ReadWrite:
         return {GENERIC_WRITE | FILE_READ_DATA, 0};
     case NodeAccess::ReadNonBlocking:
-        return {GENERIC_READ, FILE_FLAG_OVERLAPPED};
+        // A keyboard, whose input reports Windows keeps to itself: they come through Raw Input
+        // (KeyboardReports), and the handle only holds the interface, which asks for no access.
+        return {0, 0};
     }
     return {0, 0};
 }

@@ -1,8 +1,10 @@
 // Windows' own parts, run under Wine: the file calls on wide paths, the slot folder's lock,
-// the working directory and the HID interfaces.
+// the working directory, the HID interfaces and the keyboard's keys through Raw Input.
 
+#include "device/BootKeyboard.h"
 #include "device/KeypadInterfaces.h"
 #include "device/KeypadSearch.h"
+#include "device/SlotTransfer.h"
 #include "keypad/WorkingDirectory.h"
 #include "platform/Errors.h"
 #include "platform/FileReplace.h"
@@ -17,6 +19,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <windows.h>
+
+// Windows' headers define `interface` as a keyword of COM.
+#undef interface
 
 namespace {
 
@@ -149,6 +155,35 @@ TEST(WindowsHid, TheSearchListsTheInterfacesAndPassesOverThoseThatAreNotTheKeypa
     EXPECT_EQ(state.Hid_Handle, kNoHandle);
     EXPECT_EQ(state.Write_Handle, kNoHandle);
     EXPECT_EQ(refused, std::nullopt);
+}
+
+// Raw Input hands padprog-cli the keys of the keypad's keyboard only: here Wine's own virtual
+// keyboard stands for it, which the keys synthesized with keybd_event come from.
+TEST(WindowsKeypadKeys, AreTheKeyboardsKeysAsBootKeyboardReports) {
+    const std::vector<HidInterface> interfaces = ListHidInterfaces(HidRoots{});
+    const auto keyboard =
+        std::find_if(interfaces.begin(), interfaces.end(), [](const HidInterface& interface) {
+            return interface.usagePage == kGenericDesktopPage && interface.usage == kKeyboardUsage;
+        });
+    ASSERT_NE(keyboard, interfaces.end()) << "Wine's virtual keyboard is not listed";
+    HidInterface otherKeyboard = *keyboard;
+    otherKeyboard.nodeName = "HID\\VID_FFFF&PID_0200&MI_00\\7&1A2B3C4D&0&0000";
+    const std::unique_ptr<InputReportSource> keypadKeys = KeyboardReports(otherKeyboard, kNoHandle);
+    const std::unique_ptr<InputReportSource> keys = KeyboardReports(*keyboard, kNoHandle);
+
+    const auto type = [](BYTE key, DWORD flags) {
+        keybd_event(key, static_cast<BYTE>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)), flags, 0);
+    };
+    type('B', 0);
+    const InputReport down = keys->next(milliseconds(2000));
+    ASSERT_EQ(down.kind, InputReport::Kind::Report);
+    EXPECT_EQ(down.bytes, std::vector<std::uint8_t>({0, 0, kUsageKeyB, 0, 0, 0, 0, 0}));
+    type('B', KEYEVENTF_KEYUP);
+    const InputReport up = keys->next(milliseconds(2000));
+    ASSERT_EQ(up.kind, InputReport::Kind::Report);
+    EXPECT_EQ(up.bytes, std::vector<std::uint8_t>(kBootKeyboardReportBytes, 0));
+    // Not the keypad's keyboard: passed over.
+    EXPECT_EQ(keypadKeys->next(milliseconds(0)).kind, InputReport::Kind::TimedOut);
 }
 
 } // namespace
