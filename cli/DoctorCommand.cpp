@@ -123,13 +123,13 @@ KeypadFound CheckInterfaces(const CliSystem& system, Checks& checks) {
                 QStringLiteral("keypad interface %1: not used").arg(InterfaceText(interface)));
         }
     }
-    const QString classDir =
-        QString::fromStdString(system.roots.sysDir) + QStringLiteral("/class/hidraw");
     if (!anyIds) {
+        const HidListing listing = DescribeHidListing(system.roots);
         checks.problem(QStringLiteral("no keypad among the %1 HID interfaces in %2: plug the "
-                                      "keypad in (lsusb lists it as ffff:0200)")
+                                      "keypad in (%3)")
                            .arg(interfaces.size())
-                           .arg(classDir),
+                           .arg(QString::fromStdString(listing.place),
+                                QString::fromStdString(listing.keypadSeenBy)),
                        kExitNoKeypad);
     } else if (!found.keypad) {
         checks.problem(
@@ -151,6 +151,9 @@ KeypadFound CheckInterfaces(const CliSystem& system, Checks& checks) {
 QString DescribeNodePermissions(const NodePermissions& permissions) {
     if (!permissions.exists) {
         return QStringLiteral("no such node");
+    }
+    if (!permissions.summary.isEmpty()) {
+        return permissions.summary;
     }
     const QString acl = permissions.aclForUser ? QStringLiteral("the ACL gives you ") +
                                                      PermissionText(*permissions.aclForUser)

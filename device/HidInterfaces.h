@@ -47,6 +47,14 @@ struct HidInterface {
     std::string usbDeviceDir;
 };
 
+// Where the interfaces are listed from, and how the user sees the keypad among the system's
+// devices, for doctor: on Linux "<sysDir>/class/hidraw" and "lsusb lists it as ffff:0200".
+struct HidListing {
+    std::string place;
+    std::string keypadSeenBy;
+};
+HidListing DescribeHidListing(const HidRoots& roots);
+
 inline constexpr std::size_t kAllHidInterfaces = std::numeric_limits<std::size_t>::max();
 
 // Whether a listing reads each interface's USB owner (version and usbDeviceDir).

@@ -29,6 +29,8 @@ struct NodePermissions {
     // What a named-user entry of the ACL grants `user`, limited by the ACL's mask; nullopt
     // without such an entry.
     std::optional<unsigned> aclForUser;
+    // What a system without modes and owners of its nodes (Windows) says instead; empty on Linux.
+    QString summary{};
 };
 
 // Reads the permissions of the node at `path` (following symbolic links) as they apply to the

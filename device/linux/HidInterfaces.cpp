@@ -289,3 +289,7 @@ std::string NodeDevpath(const HidRoots& roots, const std::string& nodeName) {
     }
     return nodeDir->substr(sysRoot->size());
 }
+
+HidListing DescribeHidListing(const HidRoots& roots) {
+    return {roots.sysDir + "/class/hidraw", "lsusb lists it as ffff:0200"};
+}

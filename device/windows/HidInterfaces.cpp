@@ -231,3 +231,7 @@ void ReadUsbOwner(const HidRoots&, HidInterface& interface) {
 std::string NodeDevpath(const HidRoots&, const std::string& nodeName) {
     return Utf8(Upper(QString::fromStdString(nodeName).toStdWString()));
 }
+
+HidListing DescribeHidListing(const HidRoots&) {
+    return {"Windows' HID class", "Device Manager lists it as HID\\VID_FFFF&PID_0200"};
+}
