@@ -208,9 +208,7 @@ protected:
     }
 
     std::optional<ScreenWindow> waitForWindow(bool (*matches)(const ScreenWindow&)) {
-        std::optional<ScreenWindow> window;
-        WaitUntil([&] { return (window = m_x->findWindow(matches)).has_value(); }, kDeadline);
-        return window;
+        return WaitForWindow(*m_x, matches, kDeadline);
     }
 
     void clickCentre(const ScreenWindow& window, const ControlBounds& bounds) {
@@ -228,14 +226,7 @@ protected:
     QImage screenshotOnceItShows(bool (*matches)(const ScreenWindow&),
                                  const std::function<bool(const QImage&)>& shows,
                                  const QString& name) {
-        QImage image;
-        WaitUntil(
-            [&] {
-                const std::optional<ScreenWindow> window = m_x->findWindow(matches);
-                image = window ? m_x->capture(*window) : QImage();
-                return !image.isNull() && shows(image);
-            },
-            kDeadline);
+        const QImage image = CaptureOnceItShows(*m_x, matches, shows, kDeadline);
         if (image.isNull()) {
             return image;
         }

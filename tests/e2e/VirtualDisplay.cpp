@@ -3,6 +3,7 @@
 #include "platform/linux/UniqueFd.h"
 
 #include "TestSupport.h"
+#include "Waiting.h"
 
 #include <QStandardPaths>
 #include <algorithm>
@@ -207,4 +208,26 @@ QImage XDriver::capture(const ScreenWindow& window) {
     }
     XDestroyImage(image);
     return captured;
+}
+
+QImage CaptureOnceItShows(XDriver& x, const std::function<bool(const ScreenWindow&)>& matches,
+                          const std::function<bool(const QImage&)>& shows,
+                          std::chrono::milliseconds deadline) {
+    QImage image;
+    WaitUntil(
+        [&] {
+            const std::optional<ScreenWindow> window = x.findWindow(matches);
+            image = window ? x.capture(*window) : QImage();
+            return !image.isNull() && shows(image);
+        },
+        deadline);
+    return image;
+}
+
+std::optional<ScreenWindow> WaitForWindow(XDriver& x,
+                                          const std::function<bool(const ScreenWindow&)>& matches,
+                                          std::chrono::milliseconds deadline) {
+    std::optional<ScreenWindow> window;
+    WaitUntil([&] { return (window = x.findWindow(matches)).has_value(); }, deadline);
+    return window;
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -78,3 +79,15 @@ private:
 
     _XDisplay* m_display = nullptr;
 };
+
+// Captures the window that `matches` until what it shows passes `shows` or `deadline` has
+// passed; the last capture, a null image when there was no such window. The window is looked
+// for at every capture: the program may make its windows anew.
+QImage CaptureOnceItShows(XDriver& x, const std::function<bool(const ScreenWindow&)>& matches,
+                          const std::function<bool(const QImage&)>& shows,
+                          std::chrono::milliseconds deadline);
+
+// The first window that `matches`, once there is one; nullopt when none came before `deadline`.
+std::optional<ScreenWindow> WaitForWindow(XDriver& x,
+                                          const std::function<bool(const ScreenWindow&)>& matches,
+                                          std::chrono::milliseconds deadline);
