@@ -1,6 +1,7 @@
 #include "device/HotplugWatcher.h"
 
 #include "device/HidInterfaces.h"
+#include "device/windows/DeviceInstanceId.h"
 #include "platform/ErrorDisplay.h"
 
 #include <QString>
@@ -18,24 +19,6 @@ extern "C" {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"padprog hotplug";
-constexpr std::wstring_view kDevicePathPrefix = L"\\\\?\\";
-
-// The device instance ID an interface's device path is made of:
-// "\\?\HID#VID_FFFF&PID_0200#7&1a2b&0&0000#{4d1e55b2-...}" is the interface of
-// "HID\VID_FFFF&PID_0200\7&1a2b&0&0000".
-std::string InstanceIdOfPath(std::wstring_view path) {
-    if (path.starts_with(kDevicePathPrefix)) {
-        path.remove_prefix(kDevicePathPrefix.size());
-    }
-    if (const std::size_t classPart = path.rfind(L"#{"); classPart != std::wstring_view::npos) {
-        path = path.substr(0, classPart);
-    }
-    std::wstring id(path);
-    for (wchar_t& character : id) {
-        character = character == L'#' ? L'\\' : character;
-    }
-    return QString::fromStdWString(id).toStdString();
-}
 
 // Arrivals and removals of HID interfaces, as Windows sends them to a window that asked for
 // them (RegisterDeviceNotificationW): a hidden message-only window of the watcher's own, whose
@@ -149,7 +132,8 @@ private:
             return;
         }
         const auto* device = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(header);
-        const std::string node = InstanceIdOfPath(device->dbcc_name);
+        const std::string node =
+            QString::fromStdWString(DeviceInstanceIdOfPath(device->dbcc_name)).toStdString();
         m_events.push_back(HotplugEvent{kind == DBT_DEVICEARRIVAL ? HotplugEvent::Kind::Added
                                                                   : HotplugEvent::Kind::Removed,
                                         node, NodeDevpath(HidRoots{}, node)});

@@ -1,6 +1,7 @@
 #include "device/SlotTransfer.h"
 
 #include "device/BootKeyboard.h"
+#include "device/windows/DeviceInstanceId.h"
 
 #include <QString>
 #include <windows.h>
@@ -17,7 +18,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"padprog keypad keys";
 constexpr USHORT kGenericDesktopPage = 0x01;
 constexpr USHORT kKeyboardUsage = 0x06;
-constexpr std::wstring_view kDevicePathPrefix = L"\\\\?\\";
 constexpr std::size_t kHeldKeys = kBootKeyboardReportBytes - kBootKeyboardKeysOffset;
 
 // The keys' scan codes (set 1, as Raw Input gives them) and their HID usages (page 0x07): the
@@ -48,14 +48,7 @@ std::optional<std::uint8_t> UsageOfScanCode(const RAWKEYBOARD& key) {
 // of its keyboard interface, the search by that of its HID interface; both are made of the
 // instance ID.
 std::wstring InstanceIdOfPath(std::wstring_view path) {
-    if (path.starts_with(kDevicePathPrefix)) {
-        path.remove_prefix(kDevicePathPrefix.size());
-    }
-    if (const std::size_t classPart = path.rfind(L"#{"); classPart != std::wstring_view::npos) {
-        path = path.substr(0, classPart);
-    }
-    std::wstring id(path);
-    std::replace(id.begin(), id.end(), L'#', L'\\');
+    std::wstring id = DeviceInstanceIdOfPath(path);
     CharUpperBuffW(id.data(), static_cast<DWORD>(id.size()));
     return id;
 }
